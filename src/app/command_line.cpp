@@ -1,0 +1,46 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+
+namespace app {
+
+namespace {
+constexpr const char* kUsage =
+    "Usage: varnel [option]\n"
+    "Ingest desk: records, catalogues, plays back and exports clips.\n"
+    "\n"
+    "Without an option the program opens its window.\n"
+    "  --list-devices            print capture devices, their lines and input formats\n"
+    "  --create-catalogue PATH   write an empty catalogue file (never overwrites)\n"
+    "  --inspect FILE            print a media file's format summary and resolution class\n"
+    "  --version                 print the version\n"
+    "  --help                    print this text\n";
+}  // namespace
+
+int printVersion() {
+    std::printf("Varnel %s\n", VARNEL_VERSION);
+    return 0;
+}
+
+int printHelp() {
+    std::fputs(kUsage, stdout);
+    return 0;
+}
+
+int runCommand(const QStringList& arguments) {
+    if (arguments.isEmpty()) return -1;
+    const QString& command = arguments.first();
+    if (command == "--version") return printVersion();
+    if (command == "--help" || command == "-h") return printHelp();
+    if (command == "--list-devices") return listDevices();
+    if (command == "--create-catalogue" || command == "--inspect") {
+        if (arguments.size() != 2) {
+            std::fprintf(stderr, "%s needs one path.\n", qPrintable(command));
+            return 2;
+        }
+        return command == "--inspect" ? inspectFile(arguments[1]) : createCatalogue(arguments[1]);
+    }
+    return -1;
+}
+
+}  // namespace app
