@@ -4,7 +4,16 @@
 #include "app/command_line.h"
 
 namespace app {
-int listDevices() { std::fputs("Device listing is not available in this build.\n", stderr); return 1; }
-int createCatalogue(const QString&) { std::fputs("Catalogue creation is not available in this build.\n", stderr); return 1; }
-int inspectFile(const QString&) { std::fputs("Inspection is not available in this build.\n", stderr); return 1; }
+int listDevices() {
+    std::fputs("Device listing is not available in this build.\n", stderr);
+    return 1;
+}
+int createCatalogue(const QString&) {
+    std::fputs("Catalogue creation is not available in this build.\n", stderr);
+    return 1;
+}
+int inspectFile(const QString&) {
+    std::fputs("Inspection is not available in this build.\n", stderr);
+    return 1;
+}
 }  // namespace app

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/command_line.h"
+
+#include <gtest/gtest.h>
 
 TEST(CommandLine, KnownOptionsRunAndUnknownOnesAreNotClaimed) {
     struct Case {
