@@ -12,8 +12,4 @@ int createCatalogue(const QString&) {
     std::fputs("Catalogue creation is not available in this build.\n", stderr);
     return 1;
 }
-int inspectFile(const QString&) {
-    std::fputs("Inspection is not available in this build.\n", stderr);
-    return 1;
-}
 }  // namespace app
