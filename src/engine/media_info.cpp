@@ -18,10 +18,6 @@ namespace engine {
 
 namespace {
 
-// A damaged file can keep the probe busy (or a slow share can stall the reads); the inspection runs
-// on the user-interface thread, so it gives up after this long and counts the file as unreadable.
-constexpr std::chrono::seconds kProbeDeadline{5};
-
 constexpr const char* kNotAvailable = "N/A";
 
 struct DictionaryFree {
@@ -100,14 +96,14 @@ void readVideo(AVFormatContext& context, MediaInfo& info) {
 
 }  // namespace
 
-std::optional<MediaInfo> readMediaInfo(const std::string& path) {
+std::optional<MediaInfo> readMediaInfo(const std::string& path, std::chrono::milliseconds timeLimit) {
     // Only regular files: a FIFO or a device would block the open with no way to interrupt it.
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
 
     std::unique_ptr<AVFormatContext, ContextFree> fresh(avformat_alloc_context());
     if (!fresh) return std::nullopt;
-    Deadline deadline{std::chrono::steady_clock::now() + kProbeDeadline};
+    Deadline deadline{std::chrono::steady_clock::now() + timeLimit};
     fresh->interrupt_callback = AVIOInterruptCB{&interruptAtDeadline, &deadline};
 
     // The path names a local file, never a URL: the "file:" prefix keeps a name with a colon from being

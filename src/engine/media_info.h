@@ -5,6 +5,7 @@
 // Free function, no state: callers (the inspection, later the playlist's item view) call it per file.
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,8 +30,12 @@ inline constexpr std::array<const char*, 10> kMediaInfoProperties = {
 
 using MediaInfo = std::map<std::string, std::string>;
 
+// A damaged file can keep the probe busy, or a slow share stall its reads; callers on the user-interface
+// thread rely on this bound.
+inline constexpr std::chrono::milliseconds kProbeTimeLimit{5000};
+
 // Opens the regular file at `path` and returns all ten properties (UTF-8 texts), or nothing when the
-// file is missing, not a regular file, not media, or cannot be probed within a few seconds.
+// file is missing, not a regular file, not media, or cannot be probed within `timeLimit`.
 // Blocks the calling thread while it probes; safe to call from any thread.
 //
 // Values, as ffprobe prints them:
@@ -45,6 +50,7 @@ using MediaInfo = std::map<std::string, std::string>;
 //  - bitrate: the container's bit rate in whole kb/s, truncated (bit_rate / 1000), the figure ffprobe
 //    shows as "bitrate: N kb/s"; digits only so that any locale reads it; "N/A" when unknown.
 //  - size: the file size in bytes; "N/A" when it cannot be told.
-std::optional<MediaInfo> readMediaInfo(const std::string& path);
+std::optional<MediaInfo> readMediaInfo(const std::string& path,
+                                       std::chrono::milliseconds timeLimit = kProbeTimeLimit);
 
 }  // namespace engine

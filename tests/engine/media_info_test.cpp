@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
@@ -179,6 +180,46 @@ TEST_F(MediaInfoTest, RelativePathWithColonIsAFileNotAProtocol) {
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->at(engine::kInfoFormat), "avi");
     EXPECT_EQ(info->at(engine::kInfoVideoWidth), "640");
+}
+
+TEST_F(MediaInfoTest, ProbePastItsTimeLimitGivesNothing) {
+    const std::string path = local(clip(clipNamed("hd1080.ts")));
+    EXPECT_FALSE(engine::readMediaInfo(path, std::chrono::milliseconds(0)).has_value());
+    EXPECT_TRUE(engine::readMediaInfo(path).has_value());
+}
+
+TEST_F(MediaInfoTest, DamagedCopiesGiveAllTextsOrNothing) {
+    std::mt19937 generator(4711);  // fixed seed: the same damage on every run
+    int opened = 0;
+    for (const char* file : {"hd1080.mp4", "hd720.mkv", "hd1080.ts", "pal.mxf"}) {
+        QFile source(clip(clipNamed(file)));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray whole = source.readAll();
+        for (int copy = 0; copy < 8; ++copy) {
+            QByteArray damaged = whole;
+            // Overwrite a few runs of bytes, headers included, with noise.
+            for (int run = 0; run < 6; ++run) {
+                const qsizetype at =
+                    generator() % (copy < 4 ? std::min<qsizetype>(damaged.size(), 4096) : damaged.size());
+                for (qsizetype i = at; i < std::min<qsizetype>(damaged.size(), at + 16); ++i)
+                    damaged[i] = static_cast<char>(generator() & 0xff);
+            }
+            const QString path = pathOf("damaged.") + QFileInfo(file).suffix();
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(damaged), damaged.size());
+            out.close();
+
+            // Either a full answer or none; never a crash, a hang or half the texts.
+            const auto info = engine::readMediaInfo(local(path));
+            if (info) {
+                EXPECT_EQ(info->size(), engine::kMediaInfoProperties.size()) << file << " copy " << copy;
+            }
+            opened += info ? 1 : 0;
+        }
+    }
+    // Damage past the headers leaves most files readable; they went through the whole probe.
+    EXPECT_GT(opened, 0);
 }
 
 }  // namespace
