@@ -8,8 +8,4 @@ int listDevices() {
     std::fputs("Device listing is not available in this build.\n", stderr);
     return 1;
 }
-int createCatalogue(const QString&) {
-    std::fputs("Catalogue creation is not available in this build.\n", stderr);
-    return 1;
-}
 }  // namespace app

@@ -1,0 +1,22 @@
+// varnel --create-catalogue PATH: writes an empty catalogue with the five tables.
+
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "catalogue/database_error.h"
+#include "catalogue/schema.h"
+
+namespace app {
+
+int createCatalogue(const QString& path) {
+    try {
+        catalogue::createEmptyCatalogue(path);
+    } catch (const catalogue::DatabaseError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    std::printf("Empty catalogue written to %s\n", qPrintable(path));
+    return 0;
+}
+
+}  // namespace app

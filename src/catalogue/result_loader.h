@@ -1,0 +1,29 @@
+#pragma once
+// Runs a dataset's SELECT and loads the whole result into its RowStore. On SQLite it reads
+// through the connection's own handle straight into the store (no QVariant per value); on
+// any other Qt SQL driver it reads through a forward-only QSqlQuery.
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include "catalogue/field_def.h"
+#include "catalogue/row_store.h"
+
+namespace catalogue {
+
+class Connection;
+
+enum class FetchPath { Native, QtSql };
+
+// One store column per entry of `fields`, matched to the result's columns by name without
+// regard to case; calculated fields get an empty column. When `fields` is empty it is first
+// filled from the result's columns. A field missing from the result is an error. Operator
+// values reach the statement only as `params` (bound, never spliced into the text).
+// Throws DatabaseError.
+void loadResult(const Connection& connection, const QString& sql, const QVariantList& params,
+                QList<FieldDef>& fields, RowStore& store, FetchPath path = FetchPath::Native);
+
+RowStore::Kind storeKind(FieldType type);
+
+}  // namespace catalogue

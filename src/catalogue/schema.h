@@ -1,0 +1,29 @@
+#pragma once
+// The five tables of the catalogue with their columns, types and sizes: the one source both
+// for a new empty catalogue and for the persistent fields of the data module's datasets.
+
+#include <QList>
+#include <QString>
+
+#include "catalogue/field_def.h"
+
+namespace catalogue {
+
+struct TableDef {
+    QString name;
+    QList<FieldDef> fields;
+};
+
+// clips, tipos, clientes, usuarios, log.
+const QList<TableDef>& catalogueTables();
+// The table named `name` (ignoring case); throws DatabaseError when there is none.
+const TableDef& catalogueTable(const QString& name);
+
+// CREATE TABLE text of `table`: ID assigned by the database, text sizes enforced by CHECKs.
+QString createTableStatement(const TableDef& table);
+
+// Writes an empty catalogue at `path`. Refuses an existing file (never overwrites); on any
+// failure leaves no file behind. Throws DatabaseError.
+void createEmptyCatalogue(const QString& path);
+
+}  // namespace catalogue

@@ -1,0 +1,21 @@
+#include "catalogue/wait_cursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
+
+namespace catalogue {
+
+WaitCursor::WaitCursor() {
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (gui && QThread::currentThread() == gui->thread()) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        shown_ = true;
+    }
+}
+
+WaitCursor::~WaitCursor() {
+    if (shown_) QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace catalogue

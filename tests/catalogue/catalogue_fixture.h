@@ -1,0 +1,65 @@
+#pragma once
+// Test catalogues made at run time: an empty catalogue file in a temporary folder, rows put in
+// through a connection of the test's own, and a way to drop a table.
+
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include "catalogue/connection.h"
+#include "catalogue/schema.h"
+
+namespace catalogue_testing {
+
+class CatalogueFile {
+public:
+    CatalogueFile() : path_(dir_.filePath("ferrow.mdb")) { catalogue::createEmptyCatalogue(path_); }
+
+    const QString& path() const { return path_; }
+    QString folder() const { return dir_.path(); }
+
+    // Runs `statement` with `params` on a connection of its own, so the data under test sees
+    // the row only through its own reads.
+    void exec(const QString& statement, const QVariantList& params = {}) const {
+        catalogue::Connection connection;
+        connection.addParam("Database=" + path_);
+        connection.addParam("DriverID=MSAcc");
+        connection.connect();
+        QSqlQuery query(connection.database());
+        ASSERT_TRUE(query.prepare(statement)) << query.lastError().text().toStdString();
+        for (const QVariant& p : params) query.addBindValue(p);
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    }
+
+    // A single value of the first row of `statement`.
+    QVariant scalar(const QString& statement, const QVariantList& params = {}) const {
+        catalogue::Connection connection;
+        connection.addParam("Database=" + path_);
+        connection.addParam("DriverID=MSAcc");
+        connection.connect();
+        QVariant result;
+        {
+            QSqlQuery query(connection.database());
+            query.prepare(statement);
+            for (const QVariant& p : params) query.addBindValue(p);
+            if (query.exec() && query.next()) result = query.value(0);
+        }
+        return result;
+    }
+
+    void addClip(const QString& codigo, const QString& tipo = "CH", const QString& arquivo = QString(),
+                 const QVariant& cueIn = QVariant(), const QVariant& cueOut = QVariant()) const {
+        exec("insert into clips (CODIGO, TIPO, TITULO, ARQUIVO, CUE_IN, CUE_OUT) values (?, ?, ?, ?, ?, ?)",
+             {codigo, tipo, "clip " + codigo, arquivo.isNull() ? QVariant() : QVariant(arquivo), cueIn,
+              cueOut});
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+}  // namespace catalogue_testing
