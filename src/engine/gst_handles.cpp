@@ -1,0 +1,46 @@
+#include "engine/gst_handles.h"
+
+#include "engine/error.h"
+
+namespace engine {
+
+GstElement* makeElement(const char* factory, const char* name) {
+    GstElement* element = gst_element_factory_make(factory, name);
+    if (element == nullptr)
+        throw Error(QStringLiteral("The GStreamer element \"%1\" is not installed.").arg(factory));
+    return element;
+}
+
+void stopPipelineLater(GstObject* element) {
+    if (element == nullptr) return;
+    GstObject* top = GST_OBJECT(gst_object_ref(element));
+    while (GstObject* parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    if (GST_IS_ELEMENT(top))
+        gst_element_call_async(
+            GST_ELEMENT(top),
+            [](GstElement* pipeline, gpointer) { gst_element_set_state(pipeline, GST_STATE_NULL); }, nullptr,
+            nullptr);
+    gst_object_unref(top);
+}
+
+QString errorText(const GError* error, const QString& fallback) {
+    if (error == nullptr || error->message == nullptr) return fallback;
+    return QString::fromUtf8(error->message);
+}
+
+QString messageErrorText(GstMessage* message) {
+    GError* raw = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &raw, &debug);
+    GErrorPtr error(raw);
+    GCharPtr debugText(debug);
+    QString text = errorText(error.get(), QStringLiteral("Unknown media error."));
+    if (GST_MESSAGE_SRC(message) != nullptr)
+        text += QStringLiteral(" (%1)").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))));
+    return text;
+}
+
+}  // namespace engine
