@@ -12,6 +12,11 @@
 #include "catalogue/connection.h"
 #include "catalogue/schema.h"
 
+// Readable QString values in failure messages.
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace catalogue_testing {
 
 class CatalogueFile {

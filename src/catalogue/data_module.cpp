@@ -1,0 +1,145 @@
+#include "catalogue/data_module.h"
+
+#include <QDir>
+
+#include "app/shared/dialogs.h"
+#include "app/shared/funcoes.h"
+#include "app/shared/settings_store.h"
+#include "catalogue/clip_files.h"
+#include "catalogue/schema.h"
+
+namespace catalogue {
+
+TDM* DM = nullptr;
+
+namespace {
+
+QList<FieldDef> tableFields(const char* table) { return catalogueTable(QString::fromLatin1(table)).fields; }
+
+QString readSetting(const char* name, const QString& fallback) {
+    return app::acessaRegistro(QString::fromLatin1(app::settings::kRead), QString::fromLatin1(name),
+                               fallback);
+}
+
+}  // namespace
+
+QString configuredDatabasePath(const QString& programFolder) {
+    const QString configured = readSetting(app::settings::kDatabase, QString());
+    return configured.isEmpty() ? programFolder + QLatin1String(kDefaultDatabaseFile) : configured;
+}
+
+TDM::TDM(QObject* parent)
+    : QObject(parent),
+      Sql_Clips_(&conexao_),
+      sql_clips_pesquisa_(&conexao_),
+      sql_tipos_(&conexao_),
+      sql_clientes_(&conexao_),
+      sql_usuarios_(&conexao_),
+      sql_log_(&conexao_),
+      DsClips_(&Sql_Clips_),
+      DsClipsPesquisa_(&sql_clips_pesquisa_),
+      DMTipos_(&sql_tipos_),
+      DsClientes_(&sql_clientes_),
+      Dsusuario_(&sql_usuarios_) {
+    if (!DM) DM = this;
+
+    Sql_Clips_.setSql({QStringLiteral("select * from clips"), QStringLiteral("order by id")});
+    Sql_Clips_.setFields(tableFields("clips"));
+
+    sql_clips_pesquisa_.setSql({QStringLiteral("select * from clips"), QStringLiteral("order by codigo ")});
+    QList<FieldDef> listFields = tableFields("clips");
+    listFields << FieldDef{QStringLiteral("DURACAO"), FieldType::Text, 20, true, 0};
+    sql_clips_pesquisa_.setFields(listFields);
+
+    sql_tipos_.setSql({QStringLiteral("select * from tipos"), QStringLiteral("order by tipo")});
+    sql_tipos_.setFields(tableFields("tipos"));
+    sql_clientes_.setSql({QStringLiteral("select * from clientes"), QStringLiteral("order by cliente")});
+    sql_clientes_.setFields(tableFields("clientes"));
+    sql_usuarios_.setSql({QStringLiteral("select * from usuarios"), QString()});
+    sql_usuarios_.setFields(tableFields("usuarios"));
+    sql_log_.setSql({QStringLiteral("select * from log"), QStringLiteral("order by id desc")});
+    sql_log_.setFields(tableFields("log"));
+
+    Sql_Clips_.setOnNewRecord([this](Dataset& ds) { clipNewRecord(ds); });
+    Sql_Clips_.setAfterPost([this](Dataset& ds) { clipAfterPost(ds); });
+    Sql_Clips_.setBeforeDelete([this](Dataset& ds) { clipBeforeDelete(ds); });
+    Sql_Clips_.setAfterDelete([this](Dataset& ds) { clipAfterDelete(ds); });
+    Sql_Clips_.setAfterRefresh([this](Dataset& ds) { clipAfterRefresh(ds); });
+    sql_clips_pesquisa_.setOnCalcFields([this](Dataset& ds) { listCalcFields(ds); });
+    connect(&DsClips_, &DataSource::stateChanged, this, &TDM::clipsStateChange);
+}
+
+TDM::~TDM() {
+    if (DM == this) DM = nullptr;
+}
+
+void TDM::conecta(const QString& path, OpenOrder order) {
+    conexao_.disconnect();
+    conexao_.clearParams();
+    conexao_.addParam(QStringLiteral("Database=") + path);
+    conexao_.addParam(QStringLiteral("DriverID=") + QLatin1String(kDriverIdAccess));
+    conexao_.connect();
+    Sql_Clips_.open();
+    sql_tipos_.open();
+    sql_clips_pesquisa_.open();
+    sql_clientes_.open();
+    if (order == OpenOrder::SetupDialog) sql_log_.open();
+    sql_usuarios_.open();
+}
+
+QString TDM::deleteFileQuestion(const QString& arquivo) {
+    return QStringLiteral("Gostaria de deletar o arquivo associado \n") + arquivo + QStringLiteral("? ");
+}
+
+// A new clip takes the default client and type.
+void TDM::clipNewRecord(Dataset& clips) {
+    clips.field(QStringLiteral("CLIENTE")).setAsString(readSetting(app::settings::kClientePadrao, QString()));
+    clips.field(QStringLiteral("TIPO")).setAsString(readSetting(app::settings::kTipoPadrao, QString()));
+}
+
+// The browser's list shows the change; it starts again from its first row.
+void TDM::clipAfterPost(Dataset&) {
+    sql_clips_pesquisa_.close();
+    sql_clips_pesquisa_.open();
+}
+
+// The clip's media file goes with it (after a question when "interrogar" is on), and its
+// companion picture always. Files that cannot be removed are left without a word.
+void TDM::clipBeforeDelete(Dataset& clips) {
+    const QString arquivo = clips.field(QStringLiteral("ARQUIVO")).asString();
+    const bool ask = app::settingFlag(readSetting(app::settings::kInterrogar, QStringLiteral("0")));
+    // Without a full path there is no file of this clip: a relative name would be resolved
+    // against whatever folder the program runs in, and an empty one would aim the companion
+    // rule at "JPG/.JPG" there.
+    if (arquivo.isEmpty() || !QDir::isAbsolutePath(arquivo)) return;
+    const bool removeMedia = !ask || app::confirm(nullptr, deleteFileQuestion(arquivo));
+    if (removeMedia) removeFileQuietly(arquivo);
+    removeFileQuietly(companionPicturePath(arquivo));
+}
+
+// The list follows the clip that took the deleted one's place, and the storage list re-reads.
+void TDM::clipAfterDelete(Dataset& clips) {
+    const QVariant id = clips.field(QStringLiteral("ID")).value();
+    sql_clips_pesquisa_.close();
+    sql_clips_pesquisa_.open();
+    if (!id.isNull()) sql_clips_pesquisa_.locate(QStringLiteral("id"), id);
+    emit storageChanged();
+}
+
+void TDM::clipAfterRefresh(Dataset&) {
+    sql_clips_pesquisa_.close();
+    sql_clips_pesquisa_.open();
+}
+
+// Playable length between the cue points; an empty cue counts as 0.
+void TDM::listCalcFields(Dataset& list) {
+    const double length =
+        list.field(QStringLiteral("CUE_OUT")).asFloat() - list.field(QStringLiteral("CUE_IN")).asFloat();
+    list.field(QStringLiteral("DURACAO")).setAsString(app::formataTempo(length));
+}
+
+void TDM::clipsStateChange(Dataset::State state) {
+    emit saveEnabledChanged(state == Dataset::State::Edit || state == Dataset::State::Insert);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,88 @@
+#pragma once
+// TDM, the catalogue's data module: the one connection and every dataset and data source the
+// windows use, with the record rules of clips as dataset events. Created once at start-up,
+// disconnected, and owned by the application; its single instance is DM.
+
+#include <QObject>
+#include <QString>
+
+#include "catalogue/connection.h"
+#include "catalogue/data_source.h"
+#include "catalogue/dataset.h"
+
+namespace catalogue {
+
+// Default catalogue file name, looked for in the program's folder.
+inline constexpr char kDefaultDatabaseFile[] = "ferrow.mdb";
+
+// The catalogue path to connect: the "database" setting, or `programFolder` (with its
+// trailing slash) + "ferrow.mdb" when that setting is empty.
+QString configuredDatabasePath(const QString& programFolder);
+
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    // Which window connects: they open the datasets in different orders (the setup dialog
+    // also opens the play log).
+    enum class OpenOrder { MainWindow, SetupDialog };
+
+    explicit TDM(QObject* parent = nullptr);
+    ~TDM() override;
+
+    // Disconnects, sets the parameter lines "Database=" + path and "DriverID=MSAcc", connects
+    // and opens Sql_Clips, sql_tipos, sql_clips_pesquisa, sql_clientes, then sql_usuarios
+    // (main window) or sql_log and sql_usuarios (setup dialog). Stops at the first failing
+    // step with DatabaseError; the datasets opened before it stay open.
+    void conecta(const QString& path, OpenOrder order);
+
+    Connection& conexao() { return conexao_; }
+
+    Dataset& Sql_Clips() { return Sql_Clips_; }
+    Dataset& sql_clips_pesquisa() { return sql_clips_pesquisa_; }
+    Dataset& sql_tipos() { return sql_tipos_; }
+    Dataset& sql_clientes() { return sql_clientes_; }
+    Dataset& sql_usuarios() { return sql_usuarios_; }
+    Dataset& sql_log() { return sql_log_; }
+
+    DataSource& DsClips() { return DsClips_; }
+    DataSource& DsClipsPesquisa() { return DsClipsPesquisa_; }
+    DataSource& DMTipos() { return DMTipos_; }
+    DataSource& DsClientes() { return DsClientes_; }
+    DataSource& Dsusuario() { return Dsusuario_; }
+
+    // The text of the question asked before a clip's media file is deleted.
+    static QString deleteFileQuestion(const QString& arquivo);
+
+signals:
+    // A clip's files may be gone: the storage browser re-reads its folder.
+    void storageChanged();
+    // The clip edit panel's "Salvar" follows this: true exactly while Sql_Clips is in edit or insert.
+    void saveEnabledChanged(bool enabled);
+
+private:
+    void clipNewRecord(Dataset& clips);
+    void clipAfterPost(Dataset& clips);
+    void clipBeforeDelete(Dataset& clips);
+    void clipAfterDelete(Dataset& clips);
+    void clipAfterRefresh(Dataset& clips);
+    void listCalcFields(Dataset& list);
+    void clipsStateChange(Dataset::State state);
+
+    Connection conexao_;
+    Dataset Sql_Clips_;
+    Dataset sql_clips_pesquisa_;
+    Dataset sql_tipos_;
+    Dataset sql_clientes_;
+    Dataset sql_usuarios_;
+    Dataset sql_log_;
+    DataSource DsClips_;
+    DataSource DsClipsPesquisa_;
+    DataSource DMTipos_;
+    DataSource DsClientes_;
+    DataSource Dsusuario_;
+};
+
+// The data module of the running program (the first TDM made); nullptr before start-up.
+extern TDM* DM;
+
+}  // namespace catalogue

@@ -1,0 +1,291 @@
+// The rules every change of a clip record goes through, run as the data module's dataset events.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <optional>
+
+#include "app/shared/settings_store.h"
+#include "catalogue/clip_files.h"
+#include "catalogue/data_module.h"
+#include "catalogue/database_error.h"
+#include "catalogue_fixture.h"
+#include "support/scripted_dialogs.h"
+
+using catalogue::Dataset;
+using catalogue::TDM;
+
+namespace {
+
+void setSetting(const char* name, const QString& value) { app::acessaRegistro("escrever", name, value); }
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write("x");
+}
+
+class ClipRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setSetting("cliente_padrao", "");
+        setSetting("tipo_padrao", "");
+        setSetting("interrogar", "0");
+    }
+    void connectDm() { dm.conecta(file.path(), TDM::OpenOrder::MainWindow); }
+    Dataset& clips() { return dm.Sql_Clips(); }
+    Dataset& list() { return dm.sql_clips_pesquisa(); }
+    QString storage() const { return file.folder() + "/Storage/"; }
+
+    catalogue_testing::CatalogueFile file;
+    TDM dm;
+};
+
+TEST_F(ClipRules, ANewClipTakesTheDefaultClientAndType) {
+    connectDm();
+    struct Case {
+        const char* name;
+        QString cliente;
+        QString tipo;
+    } cases[] = {
+        {"no defaults chosen", "", ""},
+        {"both chosen", "PELMORA", "CH"},
+        {"type only", "", "VT"},
+    };
+    for (const Case& c : cases) {
+        setSetting("cliente_padrao", c.cliente);
+        setSetting("tipo_padrao", c.tipo);
+        clips().append();
+        EXPECT_EQ(clips().field("CLIENTE").asString(), c.cliente) << c.name;
+        EXPECT_EQ(clips().field("TIPO").asString(), c.tipo) << c.name;
+        EXPECT_TRUE(clips().field("CODIGO").isNull()) << c.name << ": every other field starts empty";
+        EXPECT_TRUE(clips().field("CUE_IN").isNull()) << c.name;
+        clips().cancel();
+    }
+}
+
+TEST_F(ClipRules, EditingAnEmptyClipTableStartsANewClipWithTheDefaults) {
+    setSetting("tipo_padrao", "CH");
+    connectDm();
+    clips().edit();
+    EXPECT_EQ(clips().state(), Dataset::State::Insert);
+    EXPECT_EQ(clips().field("TIPO").asString(), "CH");
+}
+
+TEST_F(ClipRules, AfterPostTheListIsReopenedOnItsFirstRowAndTheClipStays) {
+    file.addClip("00000001");
+    file.addClip("00000003");
+    connectDm();
+    list().last();
+    clips().append();
+    clips().field("CODIGO").setAsString("00000002");
+    clips().post();
+    EXPECT_EQ(list().recordCount(), 3) << "the list shows the new clip";
+    EXPECT_EQ(list().recNo(), 1);
+    EXPECT_EQ(clips().field("CODIGO").asString(), "00000002")
+        << "the clip dataset stays on the posted record";
+    EXPECT_EQ(clips().field("ID").asInteger(), 3);
+
+    // Its SQL text and filter are kept through the re-opening.
+    list().replaceSql("select * from clips where codigo like ? order by codigo", {"%3%"});
+    clips().edit();
+    clips().field("TITULO").setAsString("changed");
+    clips().post();
+    EXPECT_EQ(list().recordCount(), 1);
+    EXPECT_EQ(list().field("CODIGO").asString(), "00000003");
+}
+
+TEST_F(ClipRules, AfterRefreshTheListIsReopened) {
+    connectDm();
+    file.addClip("ELSEWHERE");
+    EXPECT_EQ(list().recordCount(), 0);
+    clips().refresh();
+    EXPECT_EQ(list().recordCount(), 1);
+    EXPECT_EQ(clips().recordCount(), 1);
+}
+
+TEST_F(ClipRules, AfterDeleteTheListFollowsTheNextClipAndStorageReReads) {
+    // Codes sort in the opposite order of IDs, so list and clip order differ.
+    file.addClip("C");
+    file.addClip("B");
+    file.addClip("A");
+    connectDm();
+    QSignalSpy storage(&dm, &TDM::storageChanged);
+    ASSERT_TRUE(clips().locate("CODIGO", "B"));
+    ASSERT_TRUE(clips().deleteRecord());
+    EXPECT_EQ(clips().field("CODIGO").asString(), "A") << "the next clip by ID";
+    EXPECT_EQ(list().field("CODIGO").asString(), "A") << "the list is on the same clip";
+    EXPECT_EQ(list().recNo(), 1);
+    EXPECT_EQ(list().recordCount(), 2);
+    EXPECT_EQ(storage.count(), 1);
+
+    ASSERT_TRUE(clips().locate("CODIGO", "A"));
+    clips().deleteRecord();
+    EXPECT_EQ(clips().field("CODIGO").asString(), "C") << "the last one deleted: the one before";
+    EXPECT_EQ(list().field("CODIGO").asString(), "C");
+
+    clips().deleteRecord();
+    EXPECT_TRUE(clips().isEmpty());
+    EXPECT_TRUE(list().isEmpty());
+    EXPECT_EQ(storage.count(), 3);
+}
+
+TEST_F(ClipRules, DeletingAClipRemovesItsFilesAsTheQuestionSays) {
+    struct Case {
+        const char* name;
+        const char* interrogar;
+        std::optional<QMessageBox::StandardButton> answer;  // none: no question expected
+        bool mediaRemoved;
+    } cases[] = {
+        {"interrogar 0 deletes without asking", "0", std::nullopt, true},
+        {"interrogar 1, Yes", "1", QMessageBox::Yes, true},
+        {"interrogar 1, No keeps the media file", "1", QMessageBox::No, false},
+        {"any other number asks too", "2", QMessageBox::No, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString media = storage() + QString("%1.avi").arg(++n, 8, 10, QChar('0'));
+        const QString picture = catalogue::companionPicturePath(media);
+        touch(media);
+        touch(picture);
+        file.addClip(QString::number(n), "CH", media);
+        setSetting("interrogar", c.interrogar);
+        connectDm();
+        ASSERT_TRUE(clips().locate("ARQUIVO", media)) << c.name;
+
+        testing_support::ScriptedDialogs dialogs;
+        if (c.answer) dialogs.answerButton(*c.answer);
+        ASSERT_TRUE(clips().deleteRecord()) << c.name;
+
+        if (c.answer) {
+            ASSERT_EQ(dialogs.messages().size(), 1) << c.name;
+            const auto asked = dialogs.messages().front();
+            EXPECT_EQ(asked.text, "Gostaria de deletar o arquivo associado \n" + media + "? ") << c.name;
+            EXPECT_EQ(asked.icon, QMessageBox::Question) << c.name;
+            EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No) << c.name;
+        } else {
+            EXPECT_TRUE(dialogs.asked().isEmpty()) << c.name;
+        }
+        EXPECT_EQ(!QFile::exists(media), c.mediaRemoved) << c.name;
+        EXPECT_FALSE(QFile::exists(picture)) << c.name << ": the companion picture goes in every case";
+        EXPECT_EQ(file.scalar("select count(*) from clips where ARQUIVO = ?", {media}).toInt(), 0) << c.name;
+    }
+}
+
+TEST_F(ClipRules, FilesThatCannotBeDeletedDoNotStopTheDeletion) {
+    struct Case {
+        const char* name;
+        QString arquivo;
+    } cases[] = {
+        {"missing file", storage() + "gone.avi"},
+        {"a folder, not a file", storage() + "folder.avi"},
+        {"empty name", ""},
+        {"relative name", "relative.avi"},
+    };
+    QDir().mkpath(storage() + "folder.avi");
+    for (const Case& c : cases) file.addClip(c.name, "CH", c.arquivo);
+    // A companion picture in the current folder must survive the empty and relative names.
+    const QString cwdPicture = QDir::current().filePath("JPG/.JPG");
+    const bool hadCwdPicture = QFile::exists(cwdPicture);
+    connectDm();
+    testing_support::ScriptedDialogs dialogs;
+    setSetting("interrogar", "1");
+    dialogs.answerButton(QMessageBox::Yes);
+    dialogs.answerButton(QMessageBox::Yes);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(clips().locate("CODIGO", c.name));
+        EXPECT_NO_THROW(clips().deleteRecord()) << c.name;
+    }
+    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 0);
+    EXPECT_TRUE(QFileInfo(storage() + "folder.avi").isDir());
+    EXPECT_EQ(dialogs.messages().size(), 2) << "only clips with a full path have a file to ask about";
+    EXPECT_EQ(QFile::exists(cwdPicture), hadCwdPicture);
+}
+
+TEST_F(ClipRules, CompanionPicturePath) {
+    struct Case {
+        const char* media;
+        const char* picture;
+    } cases[] = {
+        {"/srv/Storage/00000012.avi", "/srv/Storage/JPG/00000012.JPG"},
+        {"/srv/Storage/clip.mpeg", "/srv/Storage/JPG/clip..JPG"},
+        {"/srv/Storage/abcd", "/srv/Storage/JPG/.JPG"},
+        {"/srv/Storage/ab", "/srv/Storage/JPG/.JPG"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(catalogue::companionPicturePath(c.media), c.picture) << c.media;
+}
+
+TEST_F(ClipRules, DuracaoIsTheTimecodeOfTheCueDifference) {
+    struct Case {
+        const char* code;
+        QVariant cueIn;
+        QVariant cueOut;
+        const char* duracao;
+    } cases[] = {
+        {"fresh", 0.0, 0.0, "00:00:00:00"},
+        {"no cues at all", QVariant(), QVariant(), "00:00:00:00"},
+        {"only out", QVariant(), 65.5, "00:01:05:15"},
+        {"both", 10.0, 3610.0, "01:00:00:00"},
+        {"out before in", 5.0, 3.5, "00:00:-01:-14"},
+    };
+    for (const Case& c : cases) file.addClip(c.code, "CH", QString(), c.cueIn, c.cueOut);
+    connectDm();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(list().locate("CODIGO", c.code));
+        EXPECT_EQ(list().field("DURACAO").asString(), c.duracao) << c.code;
+    }
+    // Grids read it for any row, not only the current one.
+    const int duracao = list().fieldIndex("DURACAO");
+    list().first();
+    EXPECT_EQ(list().textAt(0, duracao), "01:00:00:00") << "rows by code: \"both\" is first";
+}
+
+TEST_F(ClipRules, CueChangesShowInTheListAfterThePost) {
+    file.addClip("A", "CH", QString(), 0.0, 0.0);
+    connectDm();
+    EXPECT_EQ(list().field("DURACAO").asString(), "00:00:00:00");
+    clips().edit();
+    clips().field("CUE_OUT").setAsFloat(2.5);
+    clips().post();
+    EXPECT_EQ(list().field("DURACAO").asString(), "00:00:02:15");
+}
+
+TEST_F(ClipRules, SaveFollowsEditAndInsertStates) {
+    file.addClip("A");
+    QSignalSpy save(&dm, &TDM::saveEnabledChanged);
+    connectDm();
+    clips().edit();
+    clips().cancel();
+    clips().append();
+    clips().field("CODIGO").setAsString("B");
+    clips().post();
+    dm.conexao().disconnect();
+    QList<bool> seen;
+    for (const auto& args : save) seen << args.at(0).toBool();
+    EXPECT_EQ(seen, QList<bool>({false, true, false, true, false, false}))
+        << "browse, edit, browse, insert, browse, closed";
+}
+
+TEST_F(ClipRules, AFailedPostLeavesTheClipInEditAndSaveOn) {
+    connectDm();
+    QSignalSpy save(&dm, &TDM::saveEnabledChanged);
+    clips().append();
+    clips().field("INFO").setAsString(QString(300, 'i'));
+    EXPECT_THROW(clips().post(), catalogue::DatabaseError);
+    EXPECT_EQ(clips().state(), Dataset::State::Insert);
+    EXPECT_TRUE(save.last().at(0).toBool());
+    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 0);
+}
+
+TEST_F(ClipRules, AccentedSearchFindsTheClipWhateverItsCase) {
+    file.addClip("1");
+    file.exec("update clips set TITULO = 'reportagem ação social'");
+    connectDm();
+    list().replaceSql("select * from clips where titulo like ? order by codigo", {"%AÇÃO%"});
+    EXPECT_EQ(list().recordCount(), 1);
+}
+
+}  // namespace
