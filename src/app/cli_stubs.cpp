@@ -4,8 +4,4 @@
 #include "app/command_line.h"
 
 namespace app {
-int listDevices() {
-    std::fputs("Device listing is not available in this build.\n", stderr);
-    return 1;
-}
 }  // namespace app
