@@ -92,6 +92,7 @@ TitleStrip::TitleStrip(int width, int recordLeft, int playerLeft, int pictureWid
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("ImageLogo"));
     image->setPixmap(emblem(kEmblemSide));
+    image->setScaledContents(true);  // follows the strip when the window is stretched
     image->setGeometry(width - kEmblemSide - 10, (kHeight - kEmblemSide) / 2 + 2, kEmblemSide, kEmblemSide);
 }
 

@@ -36,12 +36,12 @@ RecordingPanel::RecordingPanel(QWidget* parent) : QGroupBox(parent) {
     Label1_ = new QLabel(utf8(kCodeCaption), this);
     Label1_->setObjectName(QStringLiteral("Label1"));
     Label1_->setStyleSheet(QStringLiteral("color: #808080;"));
-    Label1_->setGeometry(12, 14, 230, 18);
+    Label1_->setGeometry(12, 14, 226, 18);
 
     EdCodigo_ = new QLineEdit(this);
     EdCodigo_->setObjectName(QStringLiteral("EdCodigo"));
     EdCodigo_->setToolTip(utf8(kCodeHint));
-    EdCodigo_->setGeometry(12, 34, 230, 30);
+    EdCodigo_->setGeometry(12, 34, 226, 30);
     QFont codeFont = EdCodigo_->font();
     codeFont.setPixelSize(17);
     codeFont.setBold(true);
@@ -70,11 +70,11 @@ RecordingPanel::RecordingPanel(QWidget* parent) : QGroupBox(parent) {
     BtStopRec_->setEnabled(false);
 
     CheckBoxCC_ = checkBox(QStringLiteral("CheckBoxCC"), QStringLiteral("CC"), this);
-    CheckBoxCC_->setGeometry(12, 78, 56, 22);
+    CheckBoxCC_->setGeometry(12, 78, 54, 22);
     ChkVUREC_ = checkBox(QStringLiteral("ChkVUREC"), QStringLiteral("VU"), this);
-    ChkVUREC_->setGeometry(76, 78, 56, 22);
+    ChkVUREC_->setGeometry(70, 78, 52, 22);
     CHKAudioRemap_ = checkBox(QStringLiteral("CHKAudioRemap"), QStringLiteral("Audio Remap"), this);
-    CHKAudioRemap_->setGeometry(140, 78, 130, 22);
+    CHKAudioRemap_->setGeometry(126, 78, 120, 22);
 
     // Middle column: status and recorded duration.
     LblStatusRec_ = new QLabel(QString::fromLatin1(kStopStatus), this);
@@ -85,12 +85,12 @@ RecordingPanel::RecordingPanel(QWidget* parent) : QGroupBox(parent) {
     LblStatusRec_->setFont(statusFont);
     LblStatusRec_->setStyleSheet(QStringLiteral("color: #808080;"));
     LblStatusRec_->setAlignment(Qt::AlignCenter);
-    LblStatusRec_->setGeometry(256, 16, 132, 32);
+    LblStatusRec_->setGeometry(258, 16, 130, 32);
 
     Label9_ = new QLabel(utf8(kDurationCaption), this);
     Label9_->setObjectName(QStringLiteral("Label9"));
     Label9_->setStyleSheet(QStringLiteral("color: #808080;"));
-    Label9_->setGeometry(256, 54, 132, 18);
+    Label9_->setGeometry(258, 54, 130, 18);
 
     LabelTempoIngest_ = new QLabel(QString::fromLatin1(kZeroTimecode), this);
     LabelTempoIngest_->setObjectName(QStringLiteral("LabelTempoIngest"));
@@ -101,7 +101,7 @@ RecordingPanel::RecordingPanel(QWidget* parent) : QGroupBox(parent) {
     LabelTempoIngest_->setFont(timeFont);
     LabelTempoIngest_->setStyleSheet(QStringLiteral("color: #808080; background-color: #000000;"));
     LabelTempoIngest_->setAlignment(Qt::AlignCenter);
-    LabelTempoIngest_->setGeometry(256, 74, 132, 28);
+    LabelTempoIngest_->setGeometry(258, 74, 130, 28);
     Label9_->setBuddy(LabelTempoIngest_);
 
     horatual_ = new QLCDNumber(8, this);

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -404,6 +405,8 @@ TEST_F(MainWindowLayout, NoTwoControlsShareAnObjectName) {
 }
 
 TEST_F(MainWindowLayout, ControlsLieInsideTheirParentsAndTheDesignSurface) {
+    // Measured with the program's own look, whose tab buttons decide how tall the pages are.
+    ASSERT_TRUE(app::applyCarbonStyle(*qobject_cast<QApplication*>(QCoreApplication::instance())));
     showOffscreen();
     QWidget* surface = window->designSurface();
     const QRect surfaceRect = surface->rect();
@@ -449,6 +452,31 @@ TEST_F(MainWindowLayout, AreasOfTheSurfaceDoNotOverlapAndPicturesSitSideBySide) 
         for (int j = i + 1; j < areas.size(); ++j) {
             EXPECT_FALSE(areas[i]->geometry().intersects(areas[j]->geometry()))
                 << areas[i]->objectName().toStdString() << " / " << areas[j]->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowLayout, ControlsOfOneGroupDoNotOverlap) {
+    for (const char* name : {"DesignSurface", "TitleStrip", "RecordingGroup", "GBPlay", "GBRec", "GBPlayer",
+                             "ClipEditGroup", "ClipSearchGroup", "DBNavigator4", "ExportPage", "TbMonitor"}) {
+        SCOPED_TRACE(name);
+        QWidget* group = control(name);
+        ASSERT_NE(group, nullptr);
+        QList<QWidget*> parts;
+        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            // The logo is two labels on purpose: the orange one is the silver one's shadow.
+            if (child->isWindow() || child->objectName() == "LabelLogoSombra") continue;
+            if (group->layout() != nullptr && group->layout()->indexOf(child) >= 0) continue;
+            parts << child;
+        }
+        EXPECT_GE(parts.size(), 2);
+        for (int i = 0; i < parts.size(); ++i) {
+            for (int j = i + 1; j < parts.size(); ++j) {
+                EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                    << parts[i]->objectName().toStdString() << " '" << captionOf(parts[i]).toStdString()
+                    << "' / " << parts[j]->objectName().toStdString() << " '"
+                    << captionOf(parts[j]).toStdString() << "'";
+            }
         }
     }
 }
