@@ -28,17 +28,16 @@ void link(GstElement* from, GstElement* to) {
                 .arg(QString::fromUtf8(GST_OBJECT_NAME(from)), QString::fromUtf8(GST_OBJECT_NAME(to))));
 }
 
-GstElement* addCapsFilter(GstBin* bin, GstCaps* caps) {
+GstElement* addCapsFilter(GstBin* bin, CapsPtr caps) {
     GstElement* filter = addMade(bin, "capsfilter");
-    g_object_set(filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
+    g_object_set(filter, "caps", caps.get(), nullptr);
     return filter;
 }
 
-GstCaps* videoCaps(const char* media, const VideoFormat& format) {
-    return gst_caps_new_simple(media, "width", G_TYPE_INT, format.width, "height", G_TYPE_INT, format.height,
-                               "framerate", GST_TYPE_FRACTION, format.rateNumerator, format.rateDenominator,
-                               nullptr);
+CapsPtr videoCaps(const char* media, const VideoFormat& format) {
+    return CapsPtr(gst_caps_new_simple(media, "width", G_TYPE_INT, format.width, "height", G_TYPE_INT,
+                                       format.height, "framerate", GST_TYPE_FRACTION, format.rateNumerator,
+                                       format.rateDenominator, nullptr));
 }
 
 GstElement* deviceElement(GstBin* bin, const CatalogDevice& device) {
@@ -71,13 +70,13 @@ void chooseV4l2Input(GstElement* source, const CatalogDevice& device, const QStr
 
 }  // namespace
 
-GstCaps* audioCapsOf(const AudioFormat& format) {
-    GstCaps* caps =
-        gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, format.bits == 32 ? "S32LE" : "S16LE",
-                            "layout", G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, format.rate,
-                            "channels", G_TYPE_INT, format.channels, nullptr);
+CapsPtr audioCapsOf(const AudioFormat& format) {
+    CapsPtr caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING,
+                                     format.bits == 32 ? "S32LE" : "S16LE", "layout", G_TYPE_STRING,
+                                     "interleaved", "rate", G_TYPE_INT, format.rate, "channels", G_TYPE_INT,
+                                     format.channels, nullptr));
     if (format.channels > 2)
-        gst_caps_set_simple(caps, "channel-mask", GST_TYPE_BITMASK, static_cast<guint64>(0), nullptr);
+        gst_caps_set_simple(caps.get(), "channel-mask", GST_TYPE_BITMASK, static_cast<guint64>(0), nullptr);
     return caps;
 }
 
@@ -89,11 +88,11 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
             g_object_set(source, "is-live", TRUE, nullptr);
             gst_util_set_object_arg(G_OBJECT(source), "pattern", "smpte");
             // UYVY: the 8-bit 4:2:2 layout capture cards deliver, so the pattern costs what a card does.
-            GstCaps* caps = videoCaps("video/x-raw", format);
-            gst_caps_set_simple(caps, "format", G_TYPE_STRING, "UYVY", "pixel-aspect-ratio",
+            CapsPtr caps = videoCaps("video/x-raw", format);
+            gst_caps_set_simple(caps.get(), "format", G_TYPE_STRING, "UYVY", "pixel-aspect-ratio",
                                 GST_TYPE_FRACTION, format.pixelAspectNumerator, format.pixelAspectDenominator,
                                 nullptr);
-            GstElement* filter = addCapsFilter(bin, caps);
+            GstElement* filter = addCapsFilter(bin, std::move(caps));
             GstElement* clock = addMade(bin, "timeoverlay");
             // The running time at the foot of the picture, clear of the colour bars, sized to the frame.
             const QByteArray font =
@@ -127,10 +126,10 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
             GstElement* source = deviceElement(bin, device);
             chooseV4l2Input(source, device, line);
             // Prefer raw frames; fall back to the JPEG most USB devices send at larger sizes.
-            CapsPtr raw(videoCaps("video/x-raw", format));
+            CapsPtr raw = videoCaps("video/x-raw", format);
             CapsPtr deviceCaps(gst_device_get_caps(device.device.get()));
             const bool rawOk = !deviceCaps || gst_caps_can_intersect(raw.get(), deviceCaps.get());
-            GstElement* filter = addCapsFilter(bin, rawOk ? raw.release() : videoCaps("image/jpeg", format));
+            GstElement* filter = addCapsFilter(bin, rawOk ? std::move(raw) : videoCaps("image/jpeg", format));
             link(source, filter);
             GstElement* last = filter;
             if (!rawOk) {

@@ -9,6 +9,7 @@
 
 #include "engine/device_catalog.h"
 #include "engine/formats.h"
+#include "engine/gst_handles.h"
 
 namespace engine {
 
@@ -29,6 +30,6 @@ GstElement* addAudioCapture(GstBin* bin, const CatalogDevice& device, const QStr
 
 // Raw audio caps of a table format (unpositioned channels beyond stereo, as capture cards deliver
 // them: channel 1 is channel 1, whatever is on it).
-GstCaps* audioCapsOf(const AudioFormat& format);
+CapsPtr audioCapsOf(const AudioFormat& format);
 
 }  // namespace engine

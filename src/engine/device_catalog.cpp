@@ -100,9 +100,8 @@ std::vector<int> videoCodesFromCaps(GstDevice* device) {
 }
 
 bool opens(GstDevice* device) {
-    GstElement* raw = gst_device_create_element(device, nullptr);
-    if (raw == nullptr) return false;
-    ElementPtr element(GST_ELEMENT(gst_object_ref_sink(raw)));
+    ElementPtr element = adopt(gst_device_create_element(device, nullptr));
+    if (!element) return false;
     const bool ok = gst_element_set_state(element.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
     gst_element_set_state(element.get(), GST_STATE_NULL);
     return ok;
@@ -123,9 +122,9 @@ CatalogDevice describe(GstDevice* device, bool video) {
     entry.device = shareDevice(device);
     GCharPtr displayName(gst_device_get_display_name(device));
     entry.name = QString::fromUtf8(displayName.get()).trimmed();
-    GstStructure* properties = gst_device_get_properties(device);
-    GstElement* raw = gst_device_create_element(device, nullptr);
-    ElementPtr element(raw != nullptr ? GST_ELEMENT(gst_object_ref_sink(raw)) : nullptr);
+    StructurePtr owned(gst_device_get_properties(device));
+    const GstStructure* properties = owned.get();
+    ElementPtr element = adopt(gst_device_create_element(device, nullptr));
     entry.backend = backendOf(element.get());
     GCharPtr deviceClass(gst_device_get_device_class(device));
     entry.description = QString::fromUtf8(deviceClass.get());
@@ -165,17 +164,14 @@ CatalogDevice describe(GstDevice* device, bool video) {
             entry.formatCodes = video ? videoCodesFromCaps(device) : allAudioCodes();
             break;
     }
-    if (properties != nullptr) gst_structure_free(properties);
     if (entry.lines.isEmpty()) entry.lines << QStringLiteral("Default");
     if (entry.name.isEmpty()) entry.name = entry.description;
     return entry;
 }
 
 bool isMonitorOfOutput(GstDevice* device) {
-    GstStructure* properties = gst_device_get_properties(device);
-    const bool monitor = structureString(properties, "device.class") == "monitor";
-    if (properties != nullptr) gst_structure_free(properties);
-    return monitor;
+    StructurePtr properties(gst_device_get_properties(device));
+    return structureString(properties.get(), "device.class") == "monitor";
 }
 
 }  // namespace
@@ -197,8 +193,8 @@ void DeviceCatalog::refresh() {
     GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
     gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr);
     gst_device_monitor_add_filter(monitor.get(), "Audio/Source", nullptr);
-    GList* devices = gst_device_monitor_get_devices(monitor.get());
-    for (GList* item = devices; item != nullptr; item = item->next) {
+    ObjectListPtr devices(gst_device_monitor_get_devices(monitor.get()));
+    for (GList* item = devices.get(); item != nullptr; item = item->next) {
         GstDevice* device = GST_DEVICE(item->data);
         if (gst_device_has_classes(device, "Video/Source")) {
             CatalogDevice entry = describe(device, true);
@@ -207,7 +203,6 @@ void DeviceCatalog::refresh() {
             audio_.push_back(describe(device, false));
         }
     }
-    g_list_free_full(devices, gst_object_unref);
 
     CatalogDevice pattern;
     pattern.name = kTestPatternName;

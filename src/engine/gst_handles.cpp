@@ -13,17 +13,13 @@ GstElement* makeElement(const char* factory, const char* name) {
 
 void stopPipelineLater(GstObject* element) {
     if (element == nullptr) return;
-    GstObject* top = GST_OBJECT(gst_object_ref(element));
-    while (GstObject* parent = gst_object_get_parent(top)) {
-        gst_object_unref(top);
-        top = parent;
-    }
-    if (GST_IS_ELEMENT(top))
+    GstObjectPtr<GstObject> top = addRef(element);
+    while (GstObjectPtr<GstObject> parent{gst_object_get_parent(top.get())}) top = std::move(parent);
+    if (GST_IS_ELEMENT(top.get()))
         gst_element_call_async(
-            GST_ELEMENT(top),
+            GST_ELEMENT(top.get()),
             [](GstElement* pipeline, gpointer) { gst_element_set_state(pipeline, GST_STATE_NULL); }, nullptr,
             nullptr);
-    gst_object_unref(top);
 }
 
 QString errorText(const GError* error, const QString& fallback) {

@@ -33,6 +33,19 @@ using SamplePtr = std::unique_ptr<GstSample, GstMiniObjectUnref>;
 using BufferPtr = std::unique_ptr<GstBuffer, GstMiniObjectUnref>;
 using QueryPtr = std::unique_ptr<GstQuery, GstMiniObjectUnref>;
 
+struct GstStructureFree {
+    void operator()(GstStructure* structure) const {
+        if (structure != nullptr) gst_structure_free(structure);
+    }
+};
+using StructurePtr = std::unique_ptr<GstStructure, GstStructureFree>;
+
+// A list of object references as GStreamer hands them out (devices of a monitor).
+struct GstObjectListFree {
+    void operator()(GList* list) const { g_list_free_full(list, gst_object_unref); }
+};
+using ObjectListPtr = std::unique_ptr<GList, GstObjectListFree>;
+
 struct GFreeDeleter {
     void operator()(gpointer memory) const { g_free(memory); }
 };
@@ -44,6 +57,13 @@ struct GErrorDeleter {
     }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+// Takes ownership of a newly made object whose reference may still be floating.
+template <typename T>
+GstObjectPtr<T> adopt(T* object) {
+    if (object != nullptr) gst_object_ref_sink(object);
+    return GstObjectPtr<T>(object);
+}
 
 // A new reference to `object` (for handing to an owner while keeping the borrowed pointer).
 template <typename T>

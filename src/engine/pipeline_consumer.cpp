@@ -9,23 +9,21 @@ namespace engine {
 
 namespace {
 
-GstElement* parseChain(const QString& description) {
+ElementPtr parseChain(const QString& description) {
     GError* raw = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw);
+    ElementPtr bin = adopt(gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &raw));
     GErrorPtr error(raw);
-    if (bin == nullptr || error) {
-        if (bin != nullptr) gst_object_unref(gst_object_ref_sink(bin));
+    if (!bin || error)
         throw Error(QStringLiteral("The output description \"%1\" is not valid: %2")
                         .arg(description, errorText(error.get(), QStringLiteral("unknown element."))));
-    }
     return bin;
 }
 
 void attachChain(GstBin* pipeline, GstElement* source, const QString& description) {
     if (source == nullptr || description.isEmpty()) return;
-    GstElement* chain = parseChain(description);
-    gst_bin_add(pipeline, chain);
-    if (!gst_element_link(source, chain))
+    ElementPtr chain = parseChain(description);
+    gst_bin_add(pipeline, chain.get());
+    if (!gst_element_link(source, chain.get()))
         throw Error(QStringLiteral("The output \"%1\" cannot take this source.").arg(description));
 }
 
@@ -42,7 +40,7 @@ PipelineConsumer::PipelineConsumer(const QString& videoChain, const QString& aud
     initialize();
     // Parsed once here so that a bad description fails when the output is made, not at its start.
     for (const QString& chain : {videoChain, audioChain})
-        if (!chain.isEmpty()) gst_object_unref(gst_object_ref_sink(parseChain(chain)));
+        if (!chain.isEmpty()) parseChain(chain);
     d_->videoChain = videoChain;
     d_->audioChain = audioChain;
     d_->core = std::make_shared<ConsumerCore>(
