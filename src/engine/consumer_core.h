@@ -13,6 +13,11 @@
 //
 // Threads: start(), setMedia(), arm(), close() run on the user-interface thread; push() on the
 // producer's streaming threads; fail(), disarm() and the readers on any thread.
+//
+// Consumers to come build on this core: a writer takes non-leaky queues (a file must not lose frames)
+// and closes by pushing end-of-stream into its sources and waiting, bounded, for it to reach the end of
+// its pipeline before close(), so the muxer finishes the file; the output renderer is a consumer whose
+// pipeline ends in the card's sink.
 
 #include <gst/gst.h>
 

@@ -37,7 +37,8 @@ public:
     Object& operator=(const Object&) = delete;
 
     // Text properties. Every name is accepted and kept, also names this object does not act on, so
-    // that a value set is always read back. Returns false only when the object refuses the value.
+    // that a value set is always read back. Returns false only when the object refuses the value; throws
+    // Error when it keeps the value but cannot apply it now (a preview that cannot rebuild).
     bool setProperty(const QString& name, const QString& value);
     // The value last set, or the object's own reading for names it computes ("stat::..."); empty when
     // the name was never set.

@@ -11,6 +11,11 @@
 //
 // Threads: attach(), producerStarted() run on the user-interface thread; deliver() on the producer's
 // streaming threads; detach() and producerStopped() on any thread.
+//
+// Producers to come use the same hub: the player decodes its items into appsinks that synchronise to
+// its clock (so it runs in real time) and delivers here, raising "EOF" after its last item; the delay
+// buffer is a second hub inside the live source, fed from the ring file's reader, which the live source
+// hands to its consumers while the delay is on.
 
 #include <gst/gst.h>
 

@@ -82,11 +82,9 @@ TEST(Preview, AspectRatioIsKeptWithBordersOrStretched) {
         Shown shown(QSize(480, 240));
         shown.preview.setProperty(engine::kPropMaintainAr, row.maintainAr);
         ASSERT_TRUE(shown.waitForPicture());
-        const QColor edge = grabbed(shown.preview).pixelColor(8, 100);
         ASSERT_TRUE(waitUntil([&] {
             return near(grabbed(shown.preview).pixelColor(8, 100), Qt::black, 8) == row.leftEdgeBlack;
         })) << describe(grabbed(shown.preview).pixelColor(8, 100));
-        (void)edge;
     }
 }
 
