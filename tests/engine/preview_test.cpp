@@ -96,6 +96,29 @@ TEST(Preview, FollowsTheWindowSize) {
     EXPECT_EQ(shown.preview.widget()->size(), QSize(200, 150));
 }
 
+TEST(Preview, SwitchesKeepThePictureRunning) {
+    Shown shown(QSize(160, 120));
+    ASSERT_TRUE(shown.waitForPicture());
+    struct Row {
+        const char* property;
+        const char* value;
+    };
+    const Row rows[] = {{engine::kPropDeinterlace, "1"},
+                        {engine::kPropMaintainAr, "none"},
+                        {engine::kPropDeinterlace, "0"},
+                        {engine::kPropMaintainAr, "letter-box"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.property) + "=" + row.value);
+        EXPECT_TRUE(shown.preview.setProperty(row.property, row.value));
+        const std::uint64_t before = shown.preview.property(engine::kPropStatVideoFrames).toULongLong();
+        ASSERT_TRUE(waitUntil([&] {
+            return shown.preview.property(engine::kPropStatVideoFrames).toULongLong() >= before + 3;
+        }));
+        EXPECT_EQ(shown.preview.state(), engine::kStateRunning);
+        EXPECT_EQ(shown.preview.property(row.property), row.value);
+    }
+}
+
 TEST(Preview, LevelOverlayIsDrawnInItsColour) {
     Shown shown(QSize(320, 240));
     ASSERT_TRUE(shown.waitForPicture());
@@ -114,12 +137,24 @@ TEST(Preview, LevelOverlayIsDrawnInItsColour) {
 }
 
 TEST(Preview, SoundWithoutAnOutputDeviceStillRuns) {
-    Shown shown(QSize(160, 120));
-    shown.preview.enable("", true, true);
-    EXPECT_TRUE(shown.preview.audioEnabled());
-    ASSERT_TRUE(
-        waitUntil([&] { return shown.preview.property(engine::kPropStatAudioBuffers).toULongLong() > 5; }));
-    EXPECT_EQ(shown.preview.state(), engine::kStateRunning);
+    struct Row {
+        const char* name;
+        int audioCode;
+    };
+    // Beyond stereo the first two channels go to the speakers (or the null sink on a machine without).
+    for (const Row& row :
+         {Row{"stereo", engine::kAudio48k16Stereo}, Row{"16 channels", engine::kAudio48k32Ch16}}) {
+        SCOPED_TRACE(row.name);
+        auto source = makeTestSource(engine::kVideoQvga2997, row.audioCode);
+        engine::Preview preview;
+        source->start();
+        preview.start(source.get());
+        preview.enable("", true, true);
+        EXPECT_TRUE(preview.audioEnabled());
+        ASSERT_TRUE(
+            waitUntil([&] { return preview.property(engine::kPropStatAudioBuffers).toULongLong() > 5; }));
+        EXPECT_EQ(preview.state(), engine::kStateRunning);
+    }
     std::printf("system audio output: %s\n", engine::Preview::audioOutputAvailable() ? "yes" : "none");
 }
 
