@@ -70,6 +70,15 @@ struct LiveSource::Impl {
         return formats.empty() ? -1 : 0;  // nothing chosen yet, or the device lacks it: the first
     }
 
+    CaptureOptions captureOptions() const {
+        CaptureOptions options;
+        const bool vanc = isTrue(self->property(kPropVancCapture));
+        options.captureCaptions = vanc && isTrue(self->property(kPropVancCaptureCc));
+        options.captureAncillary = vanc && isTrue(self->property(kPropVancCaptureAnc));
+        options.tenBit = isTrue(self->property(kPropOutput10Bit));
+        return options;
+    }
+
     void build();
     void stop();
     void restartIfRunning();
@@ -89,6 +98,7 @@ struct LiveSource::Impl {
     int videoCode = 0;  // 0: the first format of the device
     int audioCode = 0;
     QString trackName;
+    CaptureOptions runningOptions;  // what the running capture was built with
 
     std::atomic<int> state{kStateClosed};
     std::atomic<bool> firstBuffer{false};
@@ -108,12 +118,8 @@ void LiveSource::Impl::build() {
     const VideoFormat& vFormat = vFormats[static_cast<std::size_t>(positionOf(vFormats, videoCode))];
     const AudioFormat& aFormat = aFormats[static_cast<std::size_t>(positionOf(aFormats, audioCode))];
 
-    CaptureOptions options;
-    options.captureCaptions =
-        isTrue(self->property(kPropVancCapture)) && isTrue(self->property(kPropVancCaptureCc));
-    options.captureAncillary =
-        isTrue(self->property(kPropVancCapture)) && isTrue(self->property(kPropVancCaptureAnc));
-    options.tenBit = isTrue(self->property(kPropOutput10Bit));
+    const CaptureOptions options = captureOptions();
+    runningOptions = options;
 
     PipelineHandle built(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("live-source"))));
     GstBin* bin = built.bin();
@@ -282,6 +288,18 @@ void LiveSource::close() {
 }
 
 int LiveSource::state() const { return d_->state; }
+
+bool LiveSource::propertyChanged(const QString& name, const QString&) {
+    // Only a card that captures ancillary data acts on these, and only when it opens.
+    if (!name.startsWith(QLatin1String("device::")) || d_->state != kStateRunning) return true;
+    if (d_->videoDevice().backend != DeviceBackend::Decklink) return true;
+    const CaptureOptions wanted = d_->captureOptions();
+    const CaptureOptions& running = d_->runningOptions;
+    if (wanted.captureCaptions != running.captureCaptions ||
+        wanted.captureAncillary != running.captureAncillary || wanted.tenBit != running.tenBit)
+        d_->restartIfRunning();
+    return true;
+}
 
 std::shared_ptr<ProducerHub> LiveSource::producerHub() const { return d_->hub; }
 

@@ -17,7 +17,7 @@
 namespace engine {
 
 // Device properties the program sets; acted on by devices that carry ancillary data (Decklink), kept
-// and ignored by the others, and applied at the next start.
+// and ignored by the others. A running Decklink capture restarts to apply a change.
 inline constexpr const char* kPropVancCapture = "device::vanc.capture";
 inline constexpr const char* kPropVancCaptureCc = "device::vanc.capture_cc";
 inline constexpr const char* kPropVancCaptureAnc = "device::vanc.capture_anc";
@@ -54,6 +54,9 @@ public:
     // One audio track (all channels of the audio device) while running; none while closed.
     int audioTrackCount() const override;
     AudioTrackLevel audioTrack(int index) const override;
+
+protected:
+    bool propertyChanged(const QString& name, const QString& value) override;
 
 private:
     struct Impl;
