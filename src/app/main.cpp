@@ -1,10 +1,11 @@
 // Entry point: runs a command-line option when one is given, otherwise the program.
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -17,7 +18,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Unknown option %s; see varnel --help.\n", argv[1]);
         return 2;
     }
-    QApplication application(argc, argv);
-    std::fprintf(stderr, "The main window is not built yet.\n");
-    return 1;
+    return app::runProgram(argc, argv);
 }

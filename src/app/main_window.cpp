@@ -14,10 +14,14 @@
 #include "app/shared/level_bar.h"
 #include "app/shared/stretch.h"
 #include "app/title_strip.h"
+#include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/catalogue_tab.h"
+#include "engine/live_source.h"
+#include "engine/preview.h"
 #include "export/storage_tab.h"
+#include "playback/engine_events.h"
 #include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
 
@@ -92,9 +96,9 @@ QTimer* timer(const QString& name, int intervalMs, bool running, QObject* parent
 
 TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TFrmPrincipal"));
-    // Fixed border with the system menu and close button only: no minimise or maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    // Fixed border with the system menu only: no minimise, maximise or close button ("Sair" is
+    // the way out).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     QFont windowFont(QStringLiteral("Verdana"));
     windowFont.setPixelSize(kFontPixels);
     setFont(windowFont);
@@ -126,7 +130,14 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     applyAccessibleNames(surface_);
 }
 
-TFrmPrincipal::~TFrmPrincipal() = default;
+TFrmPrincipal::~TFrmPrincipal() {
+    delete livePreview_;  // it holds a plug-in of the live preview
+    livePreview_ = nullptr;
+    // Consumers go before the producer they are started on.
+    m_pPreviewPlay_.reset();
+    m_pPreviewRec_.reset();
+    m_objIngest_.reset();
+}
 
 void TFrmPrincipal::buildPictures() {
     panelPreviewRec_ = picturePanel(QStringLiteral("panelPreviewRec"), kPreviewRecLeft, surface_);

@@ -25,8 +25,19 @@ namespace playback {
 class PlayerPanel;
 class PlayerSettingsGroup;
 }  // namespace playback
+namespace capture {
+class LivePreviewController;
+}
 namespace catalogue {
 class CatalogueTab;
+class TDM;
+}  // namespace catalogue
+namespace engine {
+class LiveSource;
+class Preview;
+}  // namespace engine
+namespace playback {
+class TEvents;
 }
 namespace exporting {
 class StorageTab;
@@ -88,7 +99,59 @@ public:
     QTimer* TimerRec() const { return TimerRec_; }
     QTimer* TimerDelay() const { return TimerDelay_; }
 
+    // ---- Lifecycle (main_window_lifecycle.cpp) ----
+
+    // Stretches the window to the screen, applies the floating-point mode, disables the close
+    // command and creates every engine object, then starts the previews and sets the caption.
+    // False when the engine objects could not be made: the operator has been told and the
+    // program must end. `dm` is the data module (not owned).
+    bool FormCreate(catalogue::TDM* dm);
+    // First show: settings, device configuration, catalogue, grid fit, menu, splash.
+    void FormShow();
+    // Reloads the settings into the window; a flag that is not a boolean text raises.
+    void leconfig();
+    void TimerAgendaTimer();
+    // Esc ends full screen on both previews; other keys pass on.
+    void FormKeyDown(int key);
+    // A close request from outside (session end, SIGTERM): closes the live source and output.
+    void FormClose();
+    void Sair1Click();
+    void Setup1Click();
+    void formata_video();
+    void formata_audio();
+    void mostraAviso(const QString& texto);
+
+    // Asks the window to close as a request from outside would (the close button does nothing).
+    void requestExternalClose();
+    // The splash window FormShow hides at its end (not owned; may be null).
+    void setSplash(QWidget* splash) { splash_ = splash; }
+    // The screen width used by the first-show grid rule (the real screen unless a test sets it).
+    void setScreenWidthForTest(int width) { screenWidthForTest_ = width; }
+
+    // Shared working state.
+    QString pastaPrograma;
+    QString pastaStorage;
+    QString parametrosCodec;
+    QString mapaAudio;
+    QString modoRemapAudio;
+    int indiceFormatoVideo = 0;
+    int indiceFormatoAudio = 0;
+
+    // Engine objects, owned for the whole run (null until FormCreate).
+    engine::LiveSource* m_objIngest() const { return m_objIngest_.get(); }
+    engine::Preview* m_pPreviewRec() const { return m_pPreviewRec_.get(); }
+    engine::Preview* m_pPreviewPlay() const { return m_pPreviewPlay_.get(); }
+    capture::LivePreviewController* livePreview() const { return livePreview_; }
+    catalogue::TDM* dataModule() const { return dm_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void createEngineObjects();
+    QSize screenClientSize() const;
     void buildPictures();
     void buildPageControl();
     void buildStatusBar();
@@ -126,6 +189,20 @@ private:
     QTimer* TimerPlay_ = nullptr;
     QTimer* TimerRec_ = nullptr;
     QTimer* TimerDelay_ = nullptr;
+
+    catalogue::TDM* dm_ = nullptr;
+    std::unique_ptr<engine::LiveSource> m_objIngest_;
+    std::unique_ptr<engine::Preview> m_pPreviewRec_;
+    std::unique_ptr<engine::Preview> m_pPreviewPlay_;
+    std::shared_ptr<playback::TEvents> m_objEvents;
+    std::shared_ptr<playback::TEvents> m_objEvents_Player;
+    std::shared_ptr<playback::TEvents> m_objEvents_Export;
+    capture::LivePreviewController* livePreview_ = nullptr;  // child QObject
+    QWidget* splash_ = nullptr;
+    bool created_ = false;
+    bool shown_ = false;
+    bool closingFromOutside_ = false;
+    int screenWidthForTest_ = 0;
 };
 
 }  // namespace app

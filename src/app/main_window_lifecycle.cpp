@@ -1,0 +1,262 @@
+// The main window's life: creation (stretch, floating-point mode, engine objects, previews),
+// first show (settings, catalogue, menu, splash), the clock, keys, and closing.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "app/floating_point.h"
+#include "app/main_window.h"
+#include "app/release.h"
+#include "app/shared/dialogs.h"
+#include "app/shared/led.h"
+#include "app/shared/settings_store.h"
+#include "app/title_strip.h"
+#include "app/varnel_application.h"
+#include "capture/live_preview_controller.h"
+#include "capture/rec_settings_group.h"
+#include "capture/recording_panel.h"
+#include "catalogue/catalogue_tab.h"
+#include "catalogue/data_module.h"
+#include "catalogue/database_error.h"
+#include "engine/error.h"
+#include "engine/live_source.h"
+#include "engine/preview.h"
+#include "export/storage_tab.h"
+#include "playback/engine_events.h"
+#include "playback/player_settings_group.h"
+
+namespace app {
+
+namespace {
+
+constexpr char kCreateFailed[] = "Não foi possível criar os objetos do sistema: \r\n";
+constexpr char kConnectFailed1[] = " Não foi possível conectar com o banco \r\n";
+constexpr char kConnectFailed2[] = " configure o caminho do banco de dados ";
+constexpr char kIngestName[] = "Ingest Live";
+
+QString programFolder() {
+    QString folder = QCoreApplication::applicationDirPath();
+    if (!folder.endsWith(u'/')) folder += u'/';
+    return folder;
+}
+
+}  // namespace
+
+QSize TFrmPrincipal::screenClientSize() const {
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    QSize size = screen != nullptr ? screen->geometry().size() : kDesignClientSize;
+    // The window's outer size is the screen; its frame and the menu bar attached at first show
+    // come off the client area.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    size -= frame;
+    if (menu_ != nullptr) size.rheight() -= menu_->sizeHint().height();
+    return size;
+}
+
+bool TFrmPrincipal::FormCreate(catalogue::TDM* dm) {
+    dm_ = dm;
+    move(0, 0);
+    stretchToScreen(screenClientSize());
+    applyFloatingPointMode();
+    // The close command is off: the title bar has no close button and closeEvent() refuses
+    // every close that is not a request from outside.
+    try {
+        createEngineObjects();
+    } catch (const std::exception& error) {
+        mostraAviso(QString::fromLatin1(kCreateFailed) + QString::fromUtf8(error.what()));
+        return false;
+    }
+    setWindowTitle(QString::fromUtf8(kMainWindowCaption));
+    pastaPrograma = programFolder();
+    created_ = true;
+    connect(TimerAgenda(), &QTimer::timeout, this, &TFrmPrincipal::TimerAgendaTimer);
+    connect(Sair1(), &QAction::triggered, this, &TFrmPrincipal::Sair1Click);
+    connect(Setup1(), &QAction::triggered, this, &TFrmPrincipal::Setup1Click);
+    qApp->installEventFilter(this);
+    return true;
+}
+
+void TFrmPrincipal::createEngineObjects() {
+    using namespace settings;
+    m_objIngest_ = std::make_unique<engine::LiveSource>();
+    m_objIngest_->setProperty(engine::kPropVancCapture, "true");
+    m_objIngest_->setProperty(engine::kPropVancCaptureCc, "true");
+    m_objIngest_->setProperty(engine::kPropVancCaptureAnc, "true");
+
+    m_pPreviewRec_ = std::make_unique<engine::Preview>();
+    m_objIngest_->setName(QString::fromLatin1(kIngestName));
+    auto stop = [] {};  // the player's STOP arrives with the player
+    m_objEvents = std::make_shared<playback::TEvents>(stop);
+    m_objIngest_->addEventSink(m_objEvents, playback::kCookieLive);
+
+    m_pPreviewPlay_ = std::make_unique<engine::Preview>();
+    m_objEvents_Player = std::make_shared<playback::TEvents>(stop);
+    m_objEvents_Export = std::make_shared<playback::TEvents>(stop);
+
+    indiceFormatoVideo = settingIndex(acessaRegistro(kRead, kVideoFormat, ""));
+    indiceFormatoAudio = settingIndex(acessaRegistro(kRead, kAudioFormat, ""));
+    formata_video();
+    formata_audio();
+
+    // The renderer's device list: none on this engine yet, so the output switch stays off.
+    playerSettingsGroup()->checkBoxOutput()->setEnabled(false);
+    playerSettingsGroup()->ComboBoxRenderer()->setEnabled(false);
+
+    // Live preview: audio off, video on, started on the live source.
+    m_pPreviewRec_->setWindow(panelPreviewRec());
+    m_pPreviewRec_->enable(QString(), false, true);
+    m_objIngest_->start();
+    m_pPreviewRec_->start(m_objIngest_.get());
+    m_pPreviewPlay_->setWindow(panelPreviewPlay());
+    m_pPreviewPlay_->enable(QString(), false, true);
+
+    capture::LivePreviewController::Controls controls;
+    controls.ChkVUREC = recordingPanel()->ChkVUREC();
+    controls.CheckBoxCC = recordingPanel()->CheckBoxCC();
+    controls.CheckBoxAR = recSettingsGroup()->CheckBoxAR();
+    controls.CheckBoxDeinterlace = recSettingsGroup()->CheckBoxDeinterlace();
+    controls.checkBoxVideo = recSettingsGroup()->checkBoxVideo();
+    controls.checkBoxAudio = recSettingsGroup()->checkBoxAudio();
+    controls.panelPreviewRec = panelPreviewRec();
+    QCheckBox* audioPlay = playerSettingsGroup()->checkBoxAudioPlay();
+    livePreview_ = new capture::LivePreviewController(
+        controls, m_pPreviewRec_.get(), [audioPlay] { return audioPlay->isChecked(); }, this);
+}
+
+void TFrmPrincipal::formata_video() {
+    const engine::VideoFormat format = m_objIngest_->videoFormatAt(engine::kSideInput, indiceFormatoVideo);
+    m_objIngest_->setVideoFormat(engine::kSideInput, format);
+}
+
+void TFrmPrincipal::formata_audio() {
+    const engine::AudioFormat format = m_objIngest_->audioFormatAt(engine::kSideInput, indiceFormatoAudio);
+    m_objIngest_->setAudioFormat(engine::kSideInput, format);
+}
+
+void TFrmPrincipal::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A window that was never created as the program's (a layout under test) has no first show.
+    if (shown_ || !created_) return;
+    shown_ = true;
+    // Run after the window is on screen, as the first-show handler of the toolkit does; an error
+    // stops it and reaches the application's error box.
+    QTimer::singleShot(0, this, [this] {
+        VarnelApplication::runGuarded([this] {
+            FormShow();
+            return true;
+        });
+    });
+}
+
+void TFrmPrincipal::FormShow() {
+    leconfig();
+    // The device configuration file is loaded here once the engine can read it.
+    const QString path = catalogue::configuredDatabasePath(pastaPrograma);
+    if (dm_ != nullptr) {
+        try {
+            dm_->conecta(path, catalogue::TDM::OpenOrder::MainWindow);
+        } catch (const std::exception&) {
+            showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
+                                  QString::fromUtf8(kConnectFailed2));
+            Setup1Click();
+        }
+    }
+    attachMainMenu();
+    if (splash_ != nullptr) splash_->hide();
+}
+
+void TFrmPrincipal::leconfig() {
+    using namespace settings;
+    parametrosCodec = acessaRegistro(kRead, kParametrosCodec, "");
+    QString storage = acessaRegistro(kRead, kStorage, "");
+    if (storage.isEmpty() || !QFileInfo(storage).isDir())
+        storage = QDir::homePath() + QStringLiteral("/Storage");
+    while (storage.size() > 1 && storage.endsWith(u'/')) storage.chop(1);
+    pastaStorage = storage;
+    storageTab()->LabelStorage()->setText(pastaStorage);
+    catalogueTab()->ChKInterrogar()->setChecked(settingFlag(acessaRegistro(kRead, kInterrogar, "0")));
+    recordingPanel()->EdCodigo()->setFocus();
+    // Both audio states are read before either box is set: the live side's handler stores the
+    // player's state too, and must not overwrite it before it is read back.
+    const bool audioIngest = settingFlag(acessaRegistro(kRead, kPreviewAudioIngest, "0"));
+    const bool audioPlayer = settingFlag(acessaRegistro(kRead, kPreviewAudioPlayer, "0"));
+    if (livePreview_ != nullptr) livePreview_->setStoringPreviewStates(false);
+    struct Restore {
+        capture::LivePreviewController* c;
+        ~Restore() {
+            if (c != nullptr) c->setStoringPreviewStates(true);
+        }
+    } restore{livePreview_};
+    recSettingsGroup()->checkBoxAudio()->setChecked(audioIngest);
+    playerSettingsGroup()->checkBoxAudioPlay()->setChecked(audioPlayer);
+    const QString quality = acessaRegistro(kRead, kDelayQuality, "100");
+    bool ok = false;
+    const int value = quality.toInt(&ok);
+    if (ok) recSettingsGroup()->numericDelayQuality()->setValue(value);
+    mapaAudio = acessaRegistro(kRead, kAudioMap, "");
+    modoRemapAudio = acessaRegistro(kRead, kAudioRemapMode, "0");
+    recordingPanel()->CHKAudioRemap()->setChecked(modoRemapAudio == QLatin1String("1"));
+}
+
+void TFrmPrincipal::TimerAgendaTimer() {
+    recordingPanel()->horatual()->display(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    titleStrip()->LedPlay()->toggle();
+}
+
+void TFrmPrincipal::FormKeyDown(int key) {
+    if (key != Qt::Key_Escape) return;
+    if (m_pPreviewRec_) m_pPreviewRec_->setFullScreen(QString(), false, 0);
+    if (m_pPreviewPlay_) m_pPreviewPlay_->setFullScreen(QString(), false, 0);
+}
+
+bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    // The window sees keys before its controls, also while a preview is full screen.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = static_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && (widget->window() == this || widget->isFullScreen())) {
+            FormKeyDown(key->key());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmPrincipal::closeEvent(QCloseEvent* event) {
+    if (!closingFromOutside_) {
+        event->ignore();  // the title bar's close and Alt+F4 do nothing
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TFrmPrincipal::requestExternalClose() {
+    closingFromOutside_ = true;
+    close();
+    QCoreApplication::quit();
+}
+
+void TFrmPrincipal::FormClose() {
+    if (m_objIngest_) m_objIngest_->close();
+}
+
+void TFrmPrincipal::Sair1Click() { QCoreApplication::quit(); }
+
+void TFrmPrincipal::Setup1Click() {}
+
+void TFrmPrincipal::mostraAviso(const QString& texto) { app::mostraAviso(this, texto); }
+
+}  // namespace app

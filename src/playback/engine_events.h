@@ -1,0 +1,30 @@
+#pragma once
+// The program's receiver of engine events. One class serves the live source, the player and
+// the export writer, told apart by the cookie each was attached with; of everything the
+// engine reports, only the player's end of file acts: it runs the player's STOP.
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/event_sink.h"
+
+namespace playback {
+
+inline constexpr std::int64_t kCookieLive = 11111;
+inline constexpr std::int64_t kCookiePlayer = 22222;
+inline constexpr std::int64_t kCookieExport = 33333;
+
+class TEvents : public engine::EventSink {
+public:
+    // `stopPlayer` is the player's STOP; it runs on the user-interface thread.
+    explicit TEvents(std::function<void()> stopPlayer);
+
+    // Called on an engine thread; hands STOP to the user-interface thread and returns at once.
+    void onEvent(std::int64_t cookie, const QString& object, const QString& event,
+                 const QString& detail) override;
+
+private:
+    std::function<void()> stopPlayer_;
+};
+
+}  // namespace playback
