@@ -48,7 +48,7 @@ public:
     // store either audio state: the player's value has not been read back yet.
     void setStoringPreviewStates(bool storing) { storing_ = storing; }
 
-    engine::ClosedCaptionDisplay* closedCaptions() const { return m_objClosedCaptionsREC.get(); }
+    std::shared_ptr<engine::ClosedCaptionDisplay> closedCaptions() const { return m_objClosedCaptionsREC; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,172 @@
+// The main window as the program creates and first shows it: real live source and previews on
+// the built-in test sources, real settings in the test's config folder, scripted dialogs.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/shared/settings_store.h"
+#include "capture/live_preview_controller.h"
+#include "capture/rec_settings_group.h"
+#include "capture/recording_panel.h"
+#include "catalogue/data_module.h"
+#include "engine/closed_caption_display.h"
+#include "engine/live_source.h"
+#include "engine/preview.h"
+#include "export/storage_tab.h"
+#include "playback/player_settings_group.h"
+#include "support/scripted_dialogs.h"
+#include "support/wait.h"
+
+using app::acessaRegistro;
+using testing_support::waitUntil;
+
+namespace {
+
+class MainWindowLifecycle : public ::testing::Test {
+protected:
+    // Creates the window as start-up does and shows it; waits for the first show to finish.
+    void createAndShow() {
+        window = std::make_unique<app::TFrmPrincipal>();
+        ASSERT_TRUE(window->FormCreate(&dm));
+        window->show();
+        // The first show ends by attaching the menu, or by reporting.
+        ASSERT_TRUE(waitUntil([&] { return window->isMainMenuAttached() || !dialogs.messages().isEmpty(); }));
+        QCoreApplication::processEvents();
+    }
+
+    testing_support::ScriptedDialogs dialogs;
+    catalogue::TDM dm;
+    std::unique_ptr<app::TFrmPrincipal> window;
+};
+
+}  // namespace
+
+TEST_F(MainWindowLifecycle, EmptyDatabaseSettingConnectsToTheDefaultFileAndReportsItsPath) {
+    createAndShow();
+    // No catalogue beside the test program: the default path is tried and named in the message.
+    const QString expected = window->pastaPrograma + "ferrow.mdb";
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    const QString text = dialogs.messages().first().text;
+    EXPECT_EQ(text, " Não foi possível conectar com o banco \r\n" + expected +
+                        "\r\n configure o caminho do banco de dados ");
+    EXPECT_TRUE(window->pastaPrograma.endsWith('/'));
+    // The first show goes on after the failure.
+    EXPECT_TRUE(window->isMainMenuAttached());
+    EXPECT_EQ(window->windowTitle(), "VARNEL-2020    - release  Vs. 10.0.01.04");
+}
+
+TEST_F(MainWindowLifecycle, StorageFallsBackToTheHomeStorageFolder) {
+    struct Case {
+        const char* name;
+        QString setting;
+        QString expected;
+    } cases[] = {
+        {"missing folder", "/no/such/folder", QDir::homePath() + "/Storage"},
+        {"empty", "", QDir::homePath() + "/Storage"},
+        {"existing with trailing slash", QDir::tempPath() + "/", QDir::tempPath()},
+    };
+    createAndShow();
+    for (const Case& c : cases) {
+        acessaRegistro("escrever", "storage", c.setting);
+        window->leconfig();
+        EXPECT_EQ(window->pastaStorage, c.expected) << c.name;
+        EXPECT_EQ(window->storageTab()->LabelStorage()->text(), c.expected) << c.name;
+    }
+}
+
+TEST_F(MainWindowLifecycle, BothAudioPreviewsRestoredAndBothValuesKept) {
+    acessaRegistro("escrever", "PreviewAudioIngest", "1");
+    acessaRegistro("escrever", "PreviewAudioPlayer", "1");
+    createAndShow();
+    EXPECT_TRUE(window->recSettingsGroup()->checkBoxAudio()->isChecked());
+    EXPECT_TRUE(window->playerSettingsGroup()->checkBoxAudioPlay()->isChecked());
+    EXPECT_TRUE(window->m_pPreviewRec()->audioEnabled());
+    EXPECT_EQ(acessaRegistro("ler", "PreviewAudioIngest", "?"), "1");
+    EXPECT_EQ(acessaRegistro("ler", "PreviewAudioPlayer", "?"), "1");
+    // An operator's click afterwards stores both states as they stand.
+    window->recSettingsGroup()->checkBoxAudio()->click();
+    EXPECT_EQ(acessaRegistro("ler", "PreviewAudioIngest", "?"), "0");
+    EXPECT_EQ(acessaRegistro("ler", "PreviewAudioPlayer", "?"), "1");
+}
+
+TEST_F(MainWindowLifecycle, AFlagThatIsNotBooleanStopsTheFirstShow) {
+    acessaRegistro("escrever", "interrogar", "abc");
+    window = std::make_unique<app::TFrmPrincipal>();
+    ASSERT_TRUE(window->FormCreate(&dm));
+    EXPECT_FALSE(window->isMainMenuAttached());  // absent before the first show
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }));
+    EXPECT_EQ(dialogs.messages().first().icon, QMessageBox::Critical);
+    EXPECT_TRUE(dialogs.messages().first().text.contains("abc"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isMainMenuAttached());
+    EXPECT_EQ(dialogs.messages().size(), 1);  // the catalogue was not tried
+}
+
+TEST_F(MainWindowLifecycle, EscEndsFullScreenOnBothPreviews) {
+    createAndShow();
+    window->m_pPreviewRec()->setFullScreen(QString(), true, 0);
+    window->m_pPreviewPlay()->setFullScreen(QString(), true, 0);
+    ASSERT_TRUE(window->m_pPreviewRec()->isFullScreen());
+    ASSERT_TRUE(window->m_pPreviewPlay()->isFullScreen());
+    QTest::keyClick(window->recordingPanel()->EdCodigo(), Qt::Key_Escape);
+    EXPECT_FALSE(window->m_pPreviewRec()->isFullScreen());
+    EXPECT_FALSE(window->m_pPreviewPlay()->isFullScreen());
+}
+
+TEST_F(MainWindowLifecycle, ClosedCaptionsTickedAgainMakeANewDisplay) {
+    createAndShow();
+    QCheckBox* cc = window->recordingPanel()->CheckBoxCC();
+    cc->click();
+    std::weak_ptr<engine::ClosedCaptionDisplay> first = window->livePreview()->closedCaptions();
+    ASSERT_FALSE(first.expired());
+    EXPECT_EQ(first.lock()->property("bg-color"), "black");
+    EXPECT_EQ(first.lock()->property("show_subtitles"), "true");
+    cc->click();
+    EXPECT_EQ(window->livePreview()->closedCaptions(), nullptr);
+    EXPECT_TRUE(first.expired());  // released, not kept for later
+    cc->click();
+    EXPECT_NE(window->livePreview()->closedCaptions(), nullptr);
+}
+
+TEST_F(MainWindowLifecycle, PreviewSwitchesReachTheLivePreview) {
+    createAndShow();
+    struct Case {
+        QCheckBox* box;
+        const char* property;
+        const char* ticked;
+        const char* unticked;
+    } cases[] = {
+        {window->recSettingsGroup()->CheckBoxAR(), "maintain_ar", "letter-box", "none"},
+        {window->recSettingsGroup()->CheckBoxDeinterlace(), "deinterlace", "1", "0"},
+        {window->recordingPanel()->ChkVUREC(), "overlay_rms", "1", "0"},
+    };
+    for (const Case& c : cases) {
+        c.box->click();
+        EXPECT_EQ(window->m_pPreviewRec()->property(c.property), c.box->isChecked() ? c.ticked : c.unticked)
+            << c.property;
+        c.box->click();
+        EXPECT_EQ(window->m_pPreviewRec()->property(c.property), c.box->isChecked() ? c.ticked : c.unticked)
+            << c.property;
+    }
+    EXPECT_EQ(window->m_pPreviewRec()->property("overlay_rms.pos"), "0.01");
+    EXPECT_EQ(window->m_pPreviewRec()->property("overlay_rms.color"), "blue");
+}
+
+TEST_F(MainWindowLifecycle, TheCloseButtonDoesNothingButAnOutsideRequestCloses) {
+    createAndShow();
+    EXPECT_EQ(window->m_objIngest()->state(), engine::kStateRunning);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    window->requestExternalClose();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->m_objIngest()->state(), engine::kStateClosed);  // the close closed the live source
+}
