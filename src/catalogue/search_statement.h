@@ -1,7 +1,8 @@
 #pragma once
 // The statements the clip list is switched between: all clips by code, and the text search
 // over six columns. The operator's text goes in only as bound parameters ("%" + text + "%"
-// for each "?"), so a quote or any SQL in it is just text to look for.
+// for each "?"), so a quote or any SQL in it is just text to look for; "%" and "_" typed in
+// it are escaped, so they are looked for as they stand rather than matching anything.
 
 #include <QString>
 #include <QVariantList>
@@ -15,8 +16,14 @@ struct SqlStatement {
     QVariantList params;
 };
 
-// select * from clips where codigo like ? or titulo like ? or arquivo like ? or tipo like ?
-// or cliente like ? or detalhe like ? order by codigo; matching ignores case, accents included.
+// The escape character of the search's LIKE patterns.
+inline constexpr char kLikeEscape = '\\';
+
+// `text` with "%", "_" and the escape character escaped, to be matched literally by LIKE.
+QString literalLikeText(const QString& text);
+
+// select * from clips where codigo like ? escape '\' or titulo like ? escape '\' or ... (six
+// columns) order by codigo; matching ignores case, accents included.
 SqlStatement searchStatement(const QString& searchText);
 
 }  // namespace catalogue

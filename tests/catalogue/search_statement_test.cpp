@@ -10,10 +10,14 @@ namespace {
 TEST(SearchStatement, SearchesSixColumnsWithTheTextAsParameters) {
     const catalogue::SqlStatement s = catalogue::searchStatement("O'K");
     EXPECT_EQ(s.text.toStdString(),
-              "select * from clips where codigo like ? or titulo like ? or arquivo like ? or tipo like ? or "
-              "cliente like ? or detalhe like ? order by codigo");
+              "select * from clips where codigo like ? escape '\\' or titulo like ? escape '\\' or "
+              "arquivo like ? escape '\\' or tipo like ? escape '\\' or cliente like ? escape '\\' or "
+              "detalhe like ? escape '\\' order by codigo");
     ASSERT_EQ(s.params.size(), 6);
     for (const QVariant& p : s.params) EXPECT_EQ(p.toString().toStdString(), "%O'K%");
+    EXPECT_EQ(catalogue::searchStatement("5%_A\\").params.value(0).toString().toStdString(),
+              "%5\\%\\_A\\\\%")
+        << "wildcards and the escape typed by the operator are escaped";
 }
 
 TEST(SearchStatement, FindsInAnyColumnWithinTheTypeFilter) {

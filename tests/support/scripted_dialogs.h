@@ -20,6 +20,7 @@ public:
         QString text;  // message text, or the chooser's caption
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        QString dir;  // the folder a chooser started in
     };
 
     ScriptedDialogs() { app::Dialogs::install(this); }
@@ -45,23 +46,23 @@ public:
     QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
                                         QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override {
-        asked_.append({"message", title, text, icon, buttons});
+        asked_.append({"message", title, text, icon, buttons, QString()});
         if (buttons_.empty()) return defaultButton;
         const auto answer = buttons_.front();
         buttons_.pop_front();
         return answer;
     }
-    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
-        return nextPath("open", caption);
+    QString openFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override {
+        return nextPath("open", caption, dir);
     }
-    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override {
-        return nextPath("save", caption);
+    QString saveFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override {
+        return nextPath("save", caption, dir);
     }
-    QString existingDirectory(QWidget*, const QString& caption, const QString&) override {
-        return nextPath("folder", caption);
+    QString existingDirectory(QWidget*, const QString& caption, const QString& dir) override {
+        return nextPath("folder", caption, dir);
     }
     QColor color(QWidget*, const QColor&, const QString& caption) override {
-        asked_.append({"color", QString(), caption, QMessageBox::NoIcon, {}});
+        asked_.append({"color", QString(), caption, QMessageBox::NoIcon, {}, QString()});
         if (colors_.empty()) return QColor();
         const QColor answer = colors_.front();
         colors_.pop_front();
@@ -69,8 +70,8 @@ public:
     }
 
 private:
-    QString nextPath(const char* kind, const QString& caption) {
-        asked_.append({QString::fromLatin1(kind), QString(), caption, QMessageBox::NoIcon, {}});
+    QString nextPath(const char* kind, const QString& caption, const QString& dir) {
+        asked_.append({QString::fromLatin1(kind), QString(), caption, QMessageBox::NoIcon, {}, dir});
         if (paths_.empty()) return QString();
         const QString answer = paths_.front();
         paths_.pop_front();
