@@ -90,7 +90,7 @@ void Dataset::setFieldTag(const QString& name, int tag) {
 
 void Dataset::load(RowStore& store, QList<FieldDef>& fields) const {
     if (!connection_) fail(QStringLiteral("The dataset has no connection."));
-    loadResult(*connection_, sqlText(), params_, fields, store, fetchPath_);
+    loadResult(*connection_, sqlText(), params_, fields, store, fetchPath_, lastRowCount_);
 }
 
 void Dataset::open() {
@@ -101,6 +101,7 @@ void Dataset::open() {
     load(store, fields);
     fields_ = fields;
     store_ = std::move(store);
+    lastRowCount_ = store_.rowCount();
     calcDone_.assign(store_.rowCount(), 0);
     all_.resize(store_.rowCount());
     std::iota(all_.begin(), all_.end(), Row{0});
@@ -146,6 +147,7 @@ void Dataset::refresh() {
     load(store, fields);
     fields_ = fields;
     store_ = std::move(store);
+    lastRowCount_ = store_.rowCount();
     calcDone_.assign(store_.rowCount(), 0);
     all_.resize(store_.rowCount());
     std::iota(all_.begin(), all_.end(), Row{0});

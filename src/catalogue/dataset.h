@@ -194,6 +194,7 @@ private:
     QList<FieldDef> persistent_;
     QList<FieldDef> fields_;
     RowStore store_;
+    std::size_t lastRowCount_ = 0;                // size of the last result, to size the next one
     mutable std::vector<std::uint8_t> calcDone_;  // per stored row: calculated fields are current
     std::vector<Row> all_;                        // every row, in the result's order
     std::vector<Row> view_;                       // the rows that pass the filter

@@ -68,14 +68,31 @@ LikePattern::LikePattern(std::string_view utf8Pattern, char32_t escape) : escape
             tokens_.push_back(c);
         }
     }
+    // "%literal%" with no other wildcard: a plain substring search.
+    if (tokens_.size() >= 2 && tokens_.front() == kAnyRun && tokens_.back() == kAnyRun) {
+        inner_ = tokens_.substr(1, tokens_.size() - 2);
+        containsForm_ =
+            inner_.find(kAnyRun) == std::u32string::npos && inner_.find(kAnyOne) == std::u32string::npos;
+    }
 }
 
 bool LikePattern::matches(std::string_view utf8Value) const {
     // Folded value in a buffer kept per thread, so a search over many rows allocates nothing.
+    // ASCII, nearly all of a catalogue's text, folds inline.
     thread_local std::u32string value;
-    value.clear();
-    std::size_t pos = 0;
-    while (pos < utf8Value.size()) value.push_back(foldCodePoint(nextCodePoint(utf8Value, pos)));
+    value.resize(utf8Value.size());
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < utf8Value.size();) {
+        const auto byte = static_cast<unsigned char>(utf8Value[pos]);
+        if (byte < 0x80) {
+            value[count++] = (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte;
+            ++pos;
+        } else {
+            value[count++] = foldCodePoint(nextCodePoint(utf8Value, pos));
+        }
+    }
+    value.resize(count);
+    if (containsForm_) return std::u32string_view(value).find(inner_) != std::u32string_view::npos;
 
     // Wildcard match with one backtrack point: on a mismatch, let the last "%" swallow one more.
     const std::size_t n = value.size();

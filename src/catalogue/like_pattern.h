@@ -20,6 +20,8 @@ public:
 
 private:
     std::u32string tokens_;  // folded literals, kAnyOne and kAnyRun
+    std::u32string inner_;   // the literal of a "%literal%" pattern, the search's own form
+    bool containsForm_ = false;
     char32_t escape_;
 };
 

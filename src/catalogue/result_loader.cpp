@@ -131,7 +131,7 @@ void bindNative(sqlite3* db, sqlite3_stmt* statement, const QVariantList& params
 }
 
 void loadNative(sqlite3* db, const QString& sql, const QVariantList& params, QList<FieldDef>& fields,
-                RowStore& store) {
+                RowStore& store, std::size_t rowHint) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const int prepared =
@@ -152,6 +152,7 @@ void loadNative(sqlite3* db, const QString& sql, const QVariantList& params, QLi
     }
     const std::vector<int> map = mapFields(fields, names, sql);
     resetStore(fields, store);
+    store.reserve(rowHint);
 
     const int fieldCount = static_cast<int>(fields.size());
     for (;;) {
@@ -219,11 +220,11 @@ RowStore::Kind storeKind(FieldType type) {
 }
 
 void loadResult(const Connection& connection, const QString& sql, const QVariantList& params,
-                QList<FieldDef>& fields, RowStore& store, FetchPath path) {
+                QList<FieldDef>& fields, RowStore& store, FetchPath path, std::size_t rowHint) {
     if (!connection.isConnected()) throw DatabaseError("The catalogue is not connected.");
     sqlite3* handle = connection.sqliteHandle();
     if (path == FetchPath::Native && handle) {
-        loadNative(handle, sql, params, fields, store);
+        loadNative(handle, sql, params, fields, store, rowHint);
     } else {
         loadQtSql(connection, sql, params, fields, store);
     }

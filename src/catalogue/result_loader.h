@@ -20,9 +20,11 @@ enum class FetchPath { Native, QtSql };
 // regard to case; calculated fields get an empty column. When `fields` is empty it is first
 // filled from the result's columns. A field missing from the result is an error. Operator
 // values reach the statement only as `params` (bound, never spliced into the text).
+// `rowHint` (the size of the last result, say) lets the store grow once instead of doubling.
 // Throws DatabaseError.
 void loadResult(const Connection& connection, const QString& sql, const QVariantList& params,
-                QList<FieldDef>& fields, RowStore& store, FetchPath path = FetchPath::Native);
+                QList<FieldDef>& fields, RowStore& store, FetchPath path = FetchPath::Native,
+                std::size_t rowHint = 0);
 
 RowStore::Kind storeKind(FieldType type);
 

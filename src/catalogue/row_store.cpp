@@ -1,16 +1,41 @@
 #include "catalogue/row_store.h"
 
-#include <limits>
-
-#include "catalogue/database_error.h"
+#include <cstring>
 
 namespace catalogue {
+
+namespace {
+constexpr std::size_t kBlockSize = 1 << 20;
+}  // namespace
 
 void RowStore::reset(const std::vector<Kind>& kinds) {
     columns_.clear();
     columns_.resize(kinds.size());
     for (std::size_t i = 0; i < kinds.size(); ++i) columns_[i].kind = kinds[i];
     rows_ = 0;
+    blocks_.clear();
+    free_ = nullptr;
+    left_ = 0;
+}
+
+const char* RowStore::keep(std::string_view bytes) {
+    if (bytes.empty()) return nullptr;
+    if (bytes.size() > left_) {
+        if (bytes.size() > kBlockSize / 4) {
+            // A long text gets a block of its own, so the current block is not wasted.
+            blocks_.push_back(std::unique_ptr<char[]>(new char[bytes.size()]));
+            std::memcpy(blocks_.back().get(), bytes.data(), bytes.size());
+            return blocks_.back().get();
+        }
+        blocks_.push_back(std::unique_ptr<char[]>(new char[kBlockSize]));
+        free_ = blocks_.back().get();
+        left_ = kBlockSize;
+    }
+    char* at = free_;
+    std::memcpy(at, bytes.data(), bytes.size());
+    free_ += bytes.size();
+    left_ -= bytes.size();
+    return at;
 }
 
 void RowStore::reserve(std::size_t rows) {
@@ -24,7 +49,7 @@ void RowStore::reserve(std::size_t rows) {
                 c.reals.reserve(rows);
                 break;
             case Kind::Text:
-                c.start.reserve(rows);
+                c.text.reserve(rows);
                 c.length.reserve(rows);
                 break;
         }
@@ -42,7 +67,7 @@ RowStore::Row RowStore::addRow() {
                 c.reals.push_back(0.0);
                 break;
             case Kind::Text:
-                c.start.push_back(0);
+                c.text.push_back(nullptr);
                 c.length.push_back(0);
                 break;
         }
@@ -81,7 +106,7 @@ double RowStore::real(Row row, int column) const {
 std::string_view RowStore::utf8(Row row, int column) const {
     const Column& c = columns_[column];
     if (c.kind != Kind::Text || c.null[row]) return {};
-    return std::string_view(c.arena.data() + c.start[row], c.length[row]);
+    return std::string_view(c.text[row], c.length[row]);
 }
 
 QVariant RowStore::value(Row row, int column) const {
@@ -132,13 +157,9 @@ void RowStore::setUtf8(Row row, int column, std::string_view value) {
         setValue(row, column, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
         return;
     }
-    // A changed text goes to the end of the arena; the old bytes stay until the next load.
-    if (c.arena.size() + value.size() > std::numeric_limits<std::uint32_t>::max())
-        throw DatabaseError("The result is too large to hold in memory.");
     c.null[row] = 0;
-    c.start[row] = static_cast<std::uint32_t>(c.arena.size());
+    c.text[row] = keep(value);
     c.length[row] = static_cast<std::uint32_t>(value.size());
-    c.arena.append(value);
 }
 
 void RowStore::setValue(Row row, int column, const QVariant& value) {

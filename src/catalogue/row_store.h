@@ -1,11 +1,13 @@
 #pragma once
 // The rows of an open dataset, column by column: integers and reals in flat arrays, texts as
-// UTF-8 in one byte arena per column. A result of 100,000 clips loads without one allocation
-// per value, and texts become QString only when something reads them. Owned by its Dataset.
+// UTF-8 in an arena of large blocks that never move. A result of 100,000 clips loads without
+// one allocation per value, and texts become QString only when something reads them. Owned
+// by its Dataset; movable, not copyable.
 
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,11 +47,17 @@ private:
         std::vector<std::uint8_t> null;
         std::vector<std::int64_t> integers;
         std::vector<double> reals;
-        std::vector<std::uint32_t> start, length;
-        std::string arena;
+        std::vector<const char*> text;  // into the arena
+        std::vector<std::uint32_t> length;
     };
+    const char* keep(std::string_view bytes);
+
     std::vector<Column> columns_;
     Row rows_ = 0;
+    // A changed text is copied anew; the old bytes stay until the store is reset.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t left_ = 0;
 };
 
 }  // namespace catalogue
