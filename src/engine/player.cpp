@@ -1,0 +1,711 @@
+#include "engine/player.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/error.h"
+#include "engine/gst_handles.h"
+#include "engine/media_info.h"
+#include "engine/player_pipeline.h"
+#include "engine/producer_hub.h"
+
+namespace engine {
+
+namespace {
+
+// How long play() waits for a file to open and show its first picture.
+constexpr GstClockTime kOpenWait = 5 * GST_SECOND;
+// Consumers render this long after the player hands a buffer out, for their own conversion work.
+constexpr GstClockTime kLatency = 50 * GST_MSECOND;
+
+enum Mode : int {
+    kModeClosed = kStateClosed,
+    kModeStopped = kStateStopped,
+    kModePaused = kStatePaused,
+    kModePlaying = kStateRunning
+};
+
+bool isTrue(const QString& value) { return value == "true" || value == "1"; }
+
+}  // namespace
+
+struct Player::Impl {
+    explicit Impl(Player* owner);
+
+    // The control lock of every operation; events raised under it go out once it is released, so a
+    // sink may call the player back.
+    class Control {
+    public:
+        explicit Control(Impl& d) : d_(d), lock_(d.control) {}
+        ~Control() {
+            lock_.unlock();
+            for (const auto& [event, detail] : events_) d_.self->raiseEvent(event, detail);
+        }
+        Control(const Control&) = delete;
+        Control& operator=(const Control&) = delete;
+        void raise(const char* event, const QString& detail = {}) {
+            events_.emplace_back(QString::fromLatin1(event), detail);
+        }
+
+    private:
+        Impl& d_;
+        std::unique_lock<std::mutex> lock_;
+        std::vector<std::pair<QString, QString>> events_;
+    };
+
+    VideoFormat videoFormat() const {
+        return videoFormatTable()[static_cast<std::size_t>(videoIndex.load())];
+    }
+    AudioFormat audioFormat() const {
+        return audioFormatTable()[static_cast<std::size_t>(audioIndex.load())];
+    }
+    StreamLayout layout() const {
+        StreamLayout layout;
+        layout.video = true;
+        layout.audio = true;
+        layout.audioChannels = audioFormat().channels;
+        return layout;
+    }
+    std::shared_ptr<PlaylistItem> currentItem() const {
+        std::lock_guard lock(itemsMutex);
+        if (current < 0 || current >= static_cast<int>(items.size())) return nullptr;
+        return items[static_cast<std::size_t>(current)];
+    }
+    bool empty() const {
+        std::lock_guard lock(itemsMutex);
+        return items.empty();
+    }
+
+    // Control lock held for all of these.
+    void openOutput();
+    void closeOutput();
+    void teardown();
+    void showBackground(Control& c);
+    bool loadItem(Control& c, int index, double seconds, Mode target);
+    bool seekCurrent(double seconds);
+    void failTo(Control& c, const QString& reason);
+    void reopen(Control& c);
+    void span(const PlaylistItem& item, double seconds, double* start, double* stop) const;
+
+    PlayerPipeline::Callbacks callbacksFor(std::uint64_t generation, bool item);
+    void onSample(std::uint64_t generation, bool item, MediaKind kind, GstSample* sample, GstElement* sink,
+                  bool preroll);
+    void onEnded(std::uint64_t generation);
+    void onFailed(std::uint64_t generation, const QString& reason);
+
+    void post(std::function<void()> task);
+    void workerLoop();
+    void stopWorker();
+
+    Player* const self;
+    const std::shared_ptr<ProducerHub> hub = std::make_shared<ProducerHub>();
+    ClockPtr clock;
+
+    std::mutex control;
+    std::unique_ptr<PlayerPipeline> run;
+    bool runIsItem = false;
+    bool outputOpen = false;
+    bool bars = false;
+    bool atEnd = false;
+    double pending = 0.0;  // where a stopped player starts its current item
+
+    std::atomic<int> mode{kModeClosed};
+    std::atomic<int> videoIndex{0};
+    std::atomic<int> audioIndex{0};
+
+    mutable std::mutex itemsMutex;
+    std::vector<std::shared_ptr<PlaylistItem>> items;
+    int current = 0;
+    QString trackName;
+
+    // Streaming side.
+    std::atomic<std::uint64_t> generation{0};
+    std::atomic<GstClockTime> hubBase{0};
+    std::atomic<double> position{0.0};
+    std::atomic<bool> deliverPreroll{false};
+    std::atomic<bool> firstDelivered{false};
+    std::mutex timeMutex;
+    GstClockTime lastVideo = GST_CLOCK_TIME_NONE;
+    GstClockTime lastAudio = GST_CLOCK_TIME_NONE;
+
+    // End of item and late failures are handled here, off the streaming threads, which cannot stop or
+    // seek their own pipeline.
+    std::thread worker;
+    std::mutex taskMutex;
+    std::condition_variable taskReady;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+};
+
+Player::Impl::Impl(Player* owner) : self(owner), clock(gst_system_clock_obtain()) {
+    worker = std::thread([this] { workerLoop(); });
+}
+
+void Player::Impl::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(taskMutex);
+        if (stopping) return;
+        tasks.push_back(std::move(task));
+    }
+    taskReady.notify_one();
+}
+
+void Player::Impl::workerLoop() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(taskMutex);
+            taskReady.wait(lock, [this] { return stopping || !tasks.empty(); });
+            if (stopping) return;
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        task();
+    }
+}
+
+void Player::Impl::stopWorker() {
+    {
+        std::lock_guard lock(taskMutex);
+        stopping = true;
+        tasks.clear();
+    }
+    taskReady.notify_one();
+    if (worker.joinable()) worker.join();
+}
+
+void Player::Impl::openOutput() {
+    if (outputOpen) return;
+    const GstClockTime base = gst_clock_get_time(clock.get());
+    hubBase = base;
+    {
+        std::lock_guard lock(timeMutex);
+        lastVideo = GST_CLOCK_TIME_NONE;
+        lastAudio = GST_CLOCK_TIME_NONE;
+    }
+    hub->producerStarted(clock.get(), base, kLatency, layout());
+    outputOpen = true;
+}
+
+void Player::Impl::closeOutput() {
+    teardown();
+    if (outputOpen) hub->producerStopped();
+    outputOpen = false;
+}
+
+void Player::Impl::teardown() {
+    // Callbacks of the pipeline going away are recognised by their generation and ignored.
+    generation.fetch_add(1);
+    run.reset();
+    runIsItem = false;
+    hub->levels()->reset(0);
+}
+
+void Player::Impl::showBackground(Control& c) {
+    teardown();
+    if (!outputOpen) return;
+    try {
+        run = PlayerPipeline::forBackground(bars, videoFormat(), audioFormat(),
+                                            callbacksFor(generation, false));
+        run->play();
+    } catch (const Error& error) {
+        run.reset();
+        c.raise(kEventError, error.message());
+    }
+}
+
+void Player::Impl::failTo(Control& c, const QString& reason) {
+    showBackground(c);
+    mode = outputOpen ? kModeStopped : kModeClosed;
+    atEnd = false;
+    c.raise(kEventError, reason);
+}
+
+void Player::Impl::span(const PlaylistItem& item, double seconds, double* start, double* stop) const {
+    const ItemTimes times = item.times();
+    const double end = times.out > times.in ? times.out : -1.0;
+    double at = std::max(seconds, times.in);
+    if (end >= 0.0)
+        at = std::min(at, end);
+    else if (times.length > 0.0)
+        at = std::min(at, times.length);
+    *start = at;
+    *stop = end;
+}
+
+bool Player::Impl::loadItem(Control& c, int index, double seconds, Mode target) {
+    teardown();
+    std::shared_ptr<PlaylistItem> item;
+    {
+        std::lock_guard lock(itemsMutex);
+        if (index < 0 || index >= static_cast<int>(items.size())) return false;
+        current = index;
+        item = items[static_cast<std::size_t>(index)];
+        const QFileInfo file(item->source());
+        trackName = file.isFile() ? file.fileName() : item->source();
+    }
+    atEnd = false;
+    firstDelivered = false;
+    deliverPreroll = target == kModePaused;
+    try {
+        run = PlayerPipeline::forItem(item->source(), videoFormat(), audioFormat(),
+                                      callbacksFor(generation, true));
+    } catch (const Error& error) {
+        failTo(c, error.message());
+        return false;
+    }
+    runIsItem = true;
+    QString reason;
+    if (!run->open(kOpenWait, &reason)) {
+        failTo(c, QStringLiteral("The player cannot play \"%1\": %2").arg(item->source(), reason));
+        return false;
+    }
+    if (item->times().length <= 0.0) item->setLength(run->duration());
+    double start = 0.0;
+    double stop = -1.0;
+    span(*item, seconds, &start, &stop);
+    position = start;
+    run->seek(start, stop, target == kModePaused);
+    if (run->hasItemAudio()) hub->levels()->reset(1);
+    if (target == kModePlaying) run->play();
+    mode = target;
+    return true;
+}
+
+bool Player::Impl::seekCurrent(double seconds) {
+    std::shared_ptr<PlaylistItem> item = currentItem();
+    if (!item || !run || !runIsItem) return false;
+    double start = 0.0;
+    double stop = -1.0;
+    span(*item, seconds, &start, &stop);
+    atEnd = false;
+    deliverPreroll = mode == kModePaused;
+    position = start;
+    return run->seek(start, stop, mode == kModePaused);
+}
+
+void Player::Impl::reopen(Control& c) {
+    if (!outputOpen) return;
+    const Mode was = static_cast<Mode>(mode.load());
+    const bool item = runIsItem;
+    const double at = position;
+    int index = 0;
+    {
+        std::lock_guard lock(itemsMutex);
+        index = current;
+    }
+    // Consumers rebuild on the new layout and caps when the producer starts again.
+    closeOutput();
+    openOutput();
+    if (item && (was == kModePlaying || was == kModePaused))
+        loadItem(c, index, at, was);
+    else
+        showBackground(c);
+}
+
+PlayerPipeline::Callbacks Player::Impl::callbacksFor(std::uint64_t gen, bool item) {
+    PlayerPipeline::Callbacks callbacks;
+    callbacks.sample = [this, gen, item](MediaKind kind, GstSample* sample, GstElement* sink, bool preroll) {
+        onSample(gen, item, kind, sample, sink, preroll);
+    };
+    callbacks.ended = [this, gen] { post([this, gen] { onEnded(gen); }); };
+    callbacks.failed = [this, gen](const QString& reason) {
+        post([this, gen, reason] { onFailed(gen, reason); });
+    };
+    callbacks.level = [this, gen](const double* peaks, int channels) {
+        if (gen == generation.load()) hub->levels()->update(0, peaks, channels);
+    };
+    return callbacks;
+}
+
+void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSample* sample, GstElement* sink,
+                            bool preroll) {
+    if (gen != generation.load()) return;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    if (buffer == nullptr || segment == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) return;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (item && kind == MediaKind::Video) {
+        const GstClockTime streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
+        if (GST_CLOCK_TIME_IS_VALID(streamTime)) position = static_cast<double>(streamTime) / GST_SECOND;
+    }
+
+    // Consumers see one timeline that runs on through pauses, seeks and item changes: the moment the
+    // sample is shown, on the player's clock, from the start of the output.
+    const GstClockTime base = hubBase.load();
+    GstClockTime when = GST_CLOCK_TIME_NONE;
+    if (preroll) {
+        // A paused picture (after a seek) is shown now; while playing, the same frame follows as a sample.
+        if (kind != MediaKind::Video || !deliverPreroll) return;
+        when = gst_clock_get_time(clock.get());
+    } else {
+        const GstClockTime running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts);
+        if (!GST_CLOCK_TIME_IS_VALID(running)) return;
+        when = gst_element_get_base_time(sink) + running;
+    }
+    if (when < base) return;
+    GstClockTime out = when - base;
+    {
+        std::lock_guard lock(timeMutex);
+        GstClockTime& last = kind == MediaKind::Video ? lastVideo : lastAudio;
+        if (GST_CLOCK_TIME_IS_VALID(last) && out <= last) out = last + 1;
+        last = out;
+    }
+    // A new header on the same memory: the picture and sound are shared, not copied.
+    BufferPtr restamped(gst_buffer_copy(buffer));
+    GST_BUFFER_PTS(restamped.get()) = out;
+    GST_BUFFER_DTS(restamped.get()) = GST_CLOCK_TIME_NONE;
+    GstSegment timeline;
+    gst_segment_init(&timeline, GST_FORMAT_TIME);
+    SamplePtr delivered(gst_sample_new(restamped.get(), gst_sample_get_caps(sample), &timeline, nullptr));
+    hub->deliver(kind, delivered.get());
+    if (item && !firstDelivered.exchange(true)) self->raiseEvent(QString::fromLatin1(kEventStarted));
+}
+
+void Player::Impl::onEnded(std::uint64_t gen) {
+    Control c(*this);
+    if (gen != generation.load() || mode != kModePlaying || !runIsItem) return;
+    std::shared_ptr<PlaylistItem> item = currentItem();
+    if (item && isTrue(self->property(kPropLoop))) {
+        seekCurrent(item->times().in);
+        return;
+    }
+    int next = -1;
+    double nextIn = 0.0;
+    {
+        std::lock_guard lock(itemsMutex);
+        if (current + 1 < static_cast<int>(items.size())) {
+            next = current + 1;
+            nextIn = items[static_cast<std::size_t>(next)]->times().in;
+        }
+    }
+    if (next >= 0) {
+        loadItem(c, next, nextIn, kModePlaying);
+        return;
+    }
+    // The last picture stays; consumers simply receive nothing more until the program acts.
+    atEnd = true;
+    run->pause();
+    mode = kModePaused;
+    c.raise(kEventEof);
+}
+
+void Player::Impl::onFailed(std::uint64_t gen, const QString& reason) {
+    Control c(*this);
+    if (gen != generation.load()) return;
+    if (runIsItem)
+        failTo(c, QStringLiteral("The player stopped: %1").arg(reason));
+    else
+        c.raise(kEventError, reason);
+}
+
+Player::Player() : d_(std::make_unique<Impl>(this)) { initialize(); }
+
+Player::~Player() {
+    d_->stopWorker();
+    std::lock_guard lock(d_->control);
+    d_->closeOutput();
+}
+
+int Player::itemCount() const {
+    std::lock_guard lock(d_->itemsMutex);
+    return static_cast<int>(d_->items.size());
+}
+
+std::shared_ptr<PlaylistItem> Player::item(int index) const {
+    std::lock_guard lock(d_->itemsMutex);
+    if (index < 0 || index >= static_cast<int>(d_->items.size())) return nullptr;
+    return d_->items[static_cast<std::size_t>(index)];
+}
+
+int Player::add(const QString& source) {
+    auto item = std::make_shared<PlaylistItem>(source);
+    std::lock_guard lock(d_->itemsMutex);
+    d_->items.push_back(std::move(item));
+    return static_cast<int>(d_->items.size()) - 1;
+}
+
+void Player::remove(int first, int count) {
+    Impl::Control c(*d_);
+    bool currentGone = false;
+    {
+        std::lock_guard lock(d_->itemsMutex);
+        const int size = static_cast<int>(d_->items.size());
+        if (first < 0 || first >= size || count == 0) return;
+        const int last = count < 0 ? size : std::min(size, first + count);
+        if (d_->current >= first && d_->current < last) {
+            currentGone = true;
+            d_->current = 0;
+        } else if (d_->current >= last) {
+            d_->current -= last - first;
+        }
+        d_->items.erase(d_->items.begin() + first, d_->items.begin() + last);
+    }
+    if (!currentGone) return;
+    if (d_->runIsItem) {
+        d_->showBackground(c);
+        d_->mode = d_->outputOpen ? kModeStopped : kModeClosed;
+    }
+    d_->atEnd = false;
+    d_->pending = 0.0;
+    d_->position = 0.0;
+}
+
+bool Player::setPosition(int index, double seconds) {
+    Impl::Control c(*d_);
+    int current = 0;
+    {
+        std::lock_guard lock(d_->itemsMutex);
+        if (index < 0 || index >= static_cast<int>(d_->items.size())) return false;
+        current = d_->current;
+    }
+    const int mode = d_->mode;
+    if (d_->runIsItem && (mode == kModePlaying || mode == kModePaused)) {
+        if (index == current) return d_->seekCurrent(seconds);
+        return d_->loadItem(c, index, seconds, static_cast<Mode>(mode));
+    }
+    {
+        std::lock_guard lock(d_->itemsMutex);
+        d_->current = index;
+    }
+    d_->pending = seconds;
+    d_->position = seconds;
+    d_->atEnd = false;
+    return true;
+}
+
+PlaylistPosition Player::currentPosition() const {
+    PlaylistPosition position;
+    {
+        std::lock_guard lock(d_->itemsMutex);
+        position.item = d_->items.empty() ? -1 : d_->current;
+    }
+    position.seconds = d_->position;
+    return position;
+}
+
+bool Player::setBackground(const QString& name) {
+    bool bars = false;
+    if (name == QLatin1String(kBackgroundColorBars))
+        bars = true;
+    else if (!name.isEmpty())
+        return false;
+    Impl::Control c(*d_);
+    d_->bars = bars;
+    if (d_->run && !d_->runIsItem) d_->run->setBars(bars);
+    return true;
+}
+
+bool Player::setFileName(const QString& path) {
+    remove(0, -1);
+    if (path.isEmpty()) return false;
+    auto item = std::make_shared<PlaylistItem>(path);
+    // Readable media always names its container; anything else leaves the playlist empty.
+    if (item->property(kInfoFormat).isEmpty()) return false;
+    std::lock_guard lock(d_->itemsMutex);
+    d_->items.push_back(std::move(item));
+    d_->current = 0;
+    return true;
+}
+
+bool Player::play() {
+    Impl::Control c(*d_);
+    d_->openOutput();
+    if (d_->empty()) {
+        if (!d_->run) d_->showBackground(c);
+        d_->mode = kModeStopped;
+        return false;
+    }
+    switch (d_->mode) {
+        case kModePlaying:
+            return true;
+        case kModePaused:
+            d_->mode = kModePlaying;
+            d_->deliverPreroll = false;
+            if (d_->atEnd) d_->seekCurrent(d_->currentItem()->times().in);  // from the end: again
+            d_->run->play();
+            return true;
+        default: {
+            int index = 0;
+            {
+                std::lock_guard lock(d_->itemsMutex);
+                index = d_->current;
+            }
+            return d_->loadItem(c, index, d_->pending, kModePlaying);
+        }
+    }
+}
+
+bool Player::pause() {
+    Impl::Control c(*d_);
+    d_->openOutput();
+    if (d_->empty()) {
+        if (!d_->run) d_->showBackground(c);
+        d_->mode = kModeStopped;
+        return false;
+    }
+    switch (d_->mode) {
+        case kModePlaying:
+            d_->deliverPreroll = true;
+            d_->run->pause();
+            d_->mode = kModePaused;
+            return true;
+        case kModePaused:
+            return true;
+        default: {
+            int index = 0;
+            {
+                std::lock_guard lock(d_->itemsMutex);
+                index = d_->current;
+            }
+            return d_->loadItem(c, index, d_->pending, kModePaused);
+        }
+    }
+}
+
+void Player::stop() {
+    Impl::Control c(*d_);
+    d_->openOutput();
+    d_->showBackground(c);
+    d_->mode = kModeStopped;
+    d_->atEnd = false;
+    d_->pending = 0.0;
+    d_->position = 0.0;
+}
+
+bool Player::seek(double seconds) {
+    Impl::Control c(*d_);
+    if (d_->empty()) return false;
+    const int mode = d_->mode;
+    if (d_->runIsItem && (mode == kModePlaying || mode == kModePaused)) return d_->seekCurrent(seconds);
+    d_->pending = seconds;
+    d_->position = seconds;
+    return true;
+}
+
+ItemTimes Player::inOut() const {
+    std::shared_ptr<PlaylistItem> item = d_->currentItem();
+    return item ? item->times() : ItemTimes{};
+}
+
+void Player::setInOut(double in, double out) {
+    if (std::shared_ptr<PlaylistItem> item = d_->currentItem()) item->setInOut(in, out);
+}
+
+void Player::start(Object* source) {
+    if (source != nullptr) throw Error("The player plays its playlist and takes no source object.");
+    Impl::Control c(*d_);
+    d_->openOutput();
+    if (!d_->run) {
+        d_->showBackground(c);
+        d_->mode = kModeStopped;
+    }
+}
+
+void Player::close() {
+    Impl::Control c(*d_);
+    const bool wasOpen = d_->outputOpen;
+    d_->closeOutput();
+    d_->mode = kModeClosed;
+    d_->atEnd = false;
+    if (wasOpen) c.raise(kEventClosed);
+}
+
+int Player::state() const { return d_->mode; }
+
+std::shared_ptr<ProducerHub> Player::producerHub() const { return d_->hub; }
+
+int Player::videoFormatCount(int side) const {
+    return side == kSideOutput ? static_cast<int>(videoFormatTable().size()) : 0;
+}
+
+VideoFormat Player::videoFormatAt(int side, int index) const {
+    if (side != kSideOutput || index < 0 || index >= videoFormatCount(side))
+        throw Error(QStringLiteral("There is no video format %1 on side %2.").arg(index).arg(side));
+    return videoFormatTable()[static_cast<std::size_t>(index)];
+}
+
+VideoFormat Player::currentVideoFormat(int side, int* index) const {
+    if (side != kSideOutput) {
+        if (index != nullptr) *index = -1;
+        return {};
+    }
+    if (index != nullptr) *index = d_->videoIndex;
+    return d_->videoFormat();
+}
+
+void Player::setVideoFormat(int side, const VideoFormat& format) {
+    if (side != kSideOutput) throw Error("The player has no input formats.");
+    const std::vector<VideoFormat>& table = videoFormatTable();
+    const auto it =
+        std::find_if(table.begin(), table.end(), [&](const VideoFormat& f) { return f.code == format.code; });
+    if (it == table.end())
+        throw Error(QStringLiteral("The player cannot deliver the video format %1.")
+                        .arg(format.name.isEmpty() ? QString::number(format.code) : format.name));
+    Impl::Control c(*d_);
+    const int index = static_cast<int>(it - table.begin());
+    if (index == d_->videoIndex) return;
+    d_->videoIndex = index;
+    d_->reopen(c);
+}
+
+int Player::audioFormatCount(int side) const {
+    return side == kSideOutput ? static_cast<int>(audioFormatTable().size()) : 0;
+}
+
+AudioFormat Player::audioFormatAt(int side, int index) const {
+    if (side != kSideOutput || index < 0 || index >= audioFormatCount(side))
+        throw Error(QStringLiteral("There is no audio format %1 on side %2.").arg(index).arg(side));
+    return audioFormatTable()[static_cast<std::size_t>(index)];
+}
+
+AudioFormat Player::currentAudioFormat(int side, int* index) const {
+    if (side != kSideOutput) {
+        if (index != nullptr) *index = -1;
+        return {};
+    }
+    if (index != nullptr) *index = d_->audioIndex;
+    return d_->audioFormat();
+}
+
+void Player::setAudioFormat(int side, const AudioFormat& format) {
+    if (side != kSideOutput) throw Error("The player has no input formats.");
+    const std::vector<AudioFormat>& table = audioFormatTable();
+    const auto it =
+        std::find_if(table.begin(), table.end(), [&](const AudioFormat& f) { return f.code == format.code; });
+    if (it == table.end())
+        throw Error(QStringLiteral("The player cannot deliver the audio format %1.")
+                        .arg(format.name.isEmpty() ? QString::number(format.code) : format.name));
+    Impl::Control c(*d_);
+    const int index = static_cast<int>(it - table.begin());
+    if (index == d_->audioIndex) return;
+    d_->audioIndex = index;
+    d_->reopen(c);
+}
+
+int Player::audioTrackCount() const { return d_->hub->levels()->trackCount(); }
+
+AudioTrackLevel Player::audioTrack(int index) const {
+    const LevelStore& levels = *d_->hub->levels();
+    const int count = levels.trackCount();
+    if (count == 0) throw Error("The player has no audio track playing.");
+    if (index < 0 || index >= count)
+        throw Error(QStringLiteral("There is no audio track number %1.").arg(index));
+    QString name;
+    {
+        std::lock_guard lock(d_->itemsMutex);
+        name = d_->trackName;
+    }
+    return {name, levels.trackLevel(index), levels.channelLevels(index)};
+}
+
+}  // namespace engine

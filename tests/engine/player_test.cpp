@@ -1,0 +1,512 @@
+// The clip player on short files made with ffmpeg: playlist views, play/pause/stop, seeks, in and out
+// points, the end-of-file event, the background, levels and the output format its consumers receive.
+
+#include "engine/player.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/event_sink.h"
+#include "engine/media_info.h"
+#include "engine/pipeline_consumer.h"
+#include "engine/preview.h"
+#include "engine/preview_widget.h"
+#include "support/media_fixtures.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::runTool;
+using testing_support::waitUntil;
+
+constexpr std::int64_t kPlayerCookie = 22222;
+constexpr double kFrame = 1.0 / 25.0;  // the fixtures run at 25 frames per second
+
+// Three seconds of ffmpeg's test picture at 160x120, 25 fps, with a 1 kHz tone peaking at -20 dBFS
+// (amplitude 0.1) on both channels; every twelfth frame a key frame, so seeks must decode up to the
+// frame asked for.
+bool makeClip(const QString& path, bool withAudio, double seconds = 3.0) {
+    QStringList arguments{
+        "-v", "error", "-nostdin", "-y",
+        "-f", "lavfi", "-i",       QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds)};
+    if (withAudio)
+        arguments
+            << "-f"
+            << "lavfi"
+            << "-i"
+            << QStringLiteral("aevalsrc=0.1*sin(2*PI*1000*t)|0.1*sin(2*PI*1000*t):s=48000:d=%1").arg(seconds)
+            << "-c:a"
+            << "pcm_s16le";
+    arguments << "-c:v"
+              << "mpeg4"
+              << "-g"
+              << "12"
+              << "-q:v"
+              << "5" << path;
+    const testing_support::ToolRun run = runTool("ffmpeg", arguments);
+    return run.finished && run.exitCode == 0 && QFile(path).size() > 0;
+}
+
+struct Event {
+    std::int64_t cookie;
+    QString name;
+    QString detail;
+};
+
+class Recorder : public engine::EventSink {
+public:
+    void onEvent(std::int64_t cookie, const QString&, const QString& event, const QString& detail) override {
+        std::lock_guard lock(mutex_);
+        events_.push_back({cookie, event, detail});
+    }
+    int count(const char* name) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(
+            std::count_if(events_.begin(), events_.end(), [&](const Event& e) { return e.name == name; }));
+    }
+    Event last(const char* name) const {
+        std::lock_guard lock(mutex_);
+        for (auto it = events_.rbegin(); it != events_.rend(); ++it)
+            if (it->name == name) return *it;
+        return {};
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Event> events_;
+};
+
+// A player as the main window makes it, at a small output format so the tests stay light, with its
+// event recorder attached under the player's cookie, and the fixture files.
+struct Desk {
+    Desk() {
+        player.setName("Video Player");
+        player.setProperty(engine::kPropLoop, "false");
+        player.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(engine::kVideoQvga2997));
+        player.addEventSink(events, kPlayerCookie);
+    }
+    QString clip(const char* name = "clip.mkv", bool withAudio = true) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        if (!QFile::exists(path)) {
+            EXPECT_TRUE(makeClip(path, withAudio)) << "ffmpeg could not make " << name;
+        }
+        return path;
+    }
+    double position() const { return player.currentPosition().seconds; }
+    // Loads one file and plays it, as PLAY does.
+    void playOnly(const QString& path, double in = 0.0, double out = 0.0) {
+        player.remove(0, -1);
+        player.add(path);
+        player.item(0)->setInOut(in, out);
+        player.setPosition(0, 0.0);
+        ASSERT_TRUE(player.play());
+    }
+
+    QTemporaryDir dir{
+        QDir(qEnvironmentVariable("VARNEL_TEST_TMP", QDir::tempPath())).filePath("player-XXXXXX")};
+    engine::Player player;
+    std::shared_ptr<Recorder> events = std::make_shared<Recorder>();
+};
+
+std::uint64_t framesOf(const engine::Object& consumer) {
+    return consumer.property(engine::kPropStatVideoFrames).toULongLong();
+}
+std::uint64_t audioOf(const engine::Object& consumer) {
+    return consumer.property(engine::kPropStatAudioBuffers).toULongLong();
+}
+
+// True when `consumer` receives `more` video frames and audio buffers within the deadline.
+bool keepsReceiving(const engine::Object& consumer, std::uint64_t more = 5) {
+    const std::uint64_t frames = framesOf(consumer);
+    const std::uint64_t audio = audioOf(consumer);
+    return waitUntil(
+        [&] { return framesOf(consumer) >= frames + more && audioOf(consumer) >= audio + more; });
+}
+
+bool near(QColor actual, QColor expected, int tolerance = 30) {
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+TEST(Player, PlaylistListsRemovesAndDescribesItsItems) {
+    Desk desk;
+    const QString clip = desk.clip();
+    const QString missing = desk.dir.filePath("gone.mkv");
+    EXPECT_EQ(desk.player.itemCount(), 0);
+    EXPECT_EQ(desk.player.currentPosition().item, -1);
+    EXPECT_EQ(desk.player.add(clip), 0);
+    EXPECT_EQ(desk.player.add(missing), 1);  // accepted: the failure comes when it is played
+    EXPECT_EQ(desk.player.add(clip), 2);
+    ASSERT_EQ(desk.player.itemCount(), 3);
+    EXPECT_EQ(desk.player.item(3), nullptr);
+    EXPECT_EQ(desk.player.item(-1), nullptr);
+
+    const std::shared_ptr<engine::PlaylistItem> first = desk.player.item(0);
+    EXPECT_EQ(first->source(), clip);
+    EXPECT_NEAR(first->times().length, 3.0, 0.05);
+    EXPECT_EQ(first->times().in, 0.0);
+    EXPECT_EQ(first->times().out, 0.0);
+    const std::optional<engine::MediaInfo> expected = testing_support::ffprobeInfo(clip);
+    ASSERT_TRUE(expected.has_value());
+    for (const char* name : engine::kMediaInfoProperties) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(first->property(name).toStdString(), expected->at(name));
+    }
+    EXPECT_EQ(first->property("file::info::no_such_value"), "");
+
+    const std::shared_ptr<engine::PlaylistItem> gone = desk.player.item(1);
+    EXPECT_EQ(gone->source(), missing);
+    EXPECT_EQ(gone->times().length, 0.0);
+    EXPECT_EQ(gone->property(engine::kInfoFormat), "");
+
+    // In and out through the item's view and through the player's view of its current item.
+    first->setInOut(1.5, 2.5);
+    EXPECT_EQ(desk.player.inOut().in, 1.5);
+    EXPECT_EQ(desk.player.inOut().out, 2.5);
+    desk.player.setInOut(-1.0, 0.5);  // negative times count as 0
+    EXPECT_EQ(first->times().in, 0.0);
+    EXPECT_EQ(first->end(), 0.5);
+    first->setInOut(2.0, 1.0);  // out not after in: the end of the file
+    EXPECT_NEAR(first->end(), 3.0, 0.05);
+
+    desk.player.remove(1, 1);
+    ASSERT_EQ(desk.player.itemCount(), 2);
+    EXPECT_EQ(desk.player.item(1)->source(), clip);
+    EXPECT_EQ(gone->source(), missing);  // a view outlives its removal
+    desk.player.remove(0, -1);
+    EXPECT_EQ(desk.player.itemCount(), 0);
+    EXPECT_FALSE(desk.player.setPosition(0, 0.0));
+
+    // The inspection's use: one readable file, or nothing.
+    EXPECT_TRUE(desk.player.setFileName(clip));
+    ASSERT_EQ(desk.player.itemCount(), 1);
+    EXPECT_EQ(desk.player.item(0)->property(engine::kInfoVideoWidth), "160");
+    EXPECT_FALSE(desk.player.setFileName(missing));
+    EXPECT_EQ(desk.player.itemCount(), 0);
+    EXPECT_FALSE(desk.player.setFileName(QString()));
+    // Nothing was played, so nothing was started.
+    EXPECT_EQ(desk.player.state(), engine::kStateClosed);
+}
+
+TEST(Player, PlayRunsAndPauseHoldsThePosition) {
+    Desk desk;
+    desk.player.play();  // the empty playlist, as at creation
+    EXPECT_EQ(desk.player.state(), engine::kStateStopped);
+    desk.playOnly(desk.clip());
+    EXPECT_EQ(desk.player.state(), engine::kStateRunning);
+    ASSERT_TRUE(waitUntil([&] { return desk.position() > 0.5; }));
+    EXPECT_EQ(desk.player.currentPosition().item, 0);
+
+    ASSERT_TRUE(desk.player.pause());
+    EXPECT_EQ(desk.player.state(), engine::kStatePaused);
+    const double held = desk.position();
+    EXPECT_FALSE(waitUntil([&] { return std::abs(desk.position() - held) > 2 * kFrame; }, 400));
+
+    ASSERT_TRUE(desk.player.play());
+    EXPECT_EQ(desk.player.state(), engine::kStateRunning);
+    ASSERT_TRUE(waitUntil([&] { return desk.position() > held + 0.3; }));
+    EXPECT_EQ(desk.events->count(engine::kEventEof), 0);
+
+    // A stopped player pauses on its current item at the position set.
+    desk.player.stop();
+    EXPECT_EQ(desk.player.state(), engine::kStateStopped);
+    EXPECT_EQ(desk.position(), 0.0);
+    desk.player.setPosition(0, 1.2);
+    ASSERT_TRUE(desk.player.pause());
+    EXPECT_EQ(desk.player.state(), engine::kStatePaused);
+    EXPECT_NEAR(desk.position(), 1.2, kFrame);
+}
+
+TEST(Player, EndOfFileIsRaisedOnceAtTheEndOrTheOutPoint) {
+    struct Row {
+        const char* name;
+        double in;
+        double out;
+        double end;  // where playback stops
+    };
+    const Row rows[] = {
+        {"whole file", 0.0, 0.0, 3.0},
+        {"out point", 0.4, 1.2, 1.2},
+        {"out not after in means the end", 2.2, 1.0, 3.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Desk desk;
+        desk.playOnly(desk.clip(), row.in, row.out);
+        // Playback starts at the in point, and positions count from the start of the file.
+        ASSERT_TRUE(waitUntil([&] { return desk.position() > 0.0; }));
+        EXPECT_GE(desk.position(), row.in - kFrame);
+        ASSERT_TRUE(waitUntil([&] { return desk.events->count(engine::kEventEof) > 0; }, 6000));
+        const Event eof = desk.events->last(engine::kEventEof);
+        EXPECT_EQ(eof.cookie, kPlayerCookie);
+        EXPECT_EQ(eof.name, "EOF");
+        EXPECT_NEAR(desk.position(), row.end, 3 * kFrame);
+        EXPECT_EQ(desk.player.state(), engine::kStatePaused);
+        EXPECT_FALSE(waitUntil([&] { return desk.events->count(engine::kEventEof) > 1; }, 300));
+    }
+}
+
+TEST(Player, LoopStartsAgainFromTheInPointWithoutEndOfFile) {
+    Desk desk;
+    desk.player.setProperty(engine::kPropLoop, "true");
+    desk.playOnly(desk.clip(), 1.0, 1.6);
+    ASSERT_TRUE(waitUntil([&] { return desk.position() > 1.4; }));
+    ASSERT_TRUE(waitUntil([&] { return desk.position() < 1.2; }, 3000));  // back to the in point
+    EXPECT_GE(desk.position(), 1.0 - kFrame);
+    ASSERT_TRUE(waitUntil([&] { return desk.position() > 1.4; }));
+    EXPECT_EQ(desk.events->count(engine::kEventEof), 0);
+    EXPECT_EQ(desk.player.state(), engine::kStateRunning);
+}
+
+TEST(Player, SeeksLandOnTheFrameAskedForWithinInAndOut) {
+    Desk desk;
+    desk.player.add(desk.clip());
+    ASSERT_TRUE(desk.player.pause());
+    struct Row {
+        const char* name;
+        double target;
+        double expected;
+    };
+    // 1.84 s is frame 46, between key frames 36 and 48.
+    const Row paused[] = {
+        {"between key frames", 1.84, 1.84}, {"back to the start", 0.0, 0.0}, {"late", 2.72, 2.72}};
+    for (const Row& row : paused) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(desk.player.seek(row.target));
+        EXPECT_NEAR(desk.position(), row.expected, kFrame);
+        EXPECT_EQ(desk.player.state(), engine::kStatePaused);
+    }
+
+    desk.player.setInOut(1.0, 2.0);
+    const Row bounded[] = {{"before the in point", 0.2, 1.0}, {"after the out point", 2.6, 2.0}};
+    for (const Row& row : bounded) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(desk.player.seek(row.target));
+        EXPECT_NEAR(desk.position(), row.expected, kFrame);
+    }
+
+    // While playing, the position follows on from the target.
+    desk.player.setInOut(0.0, 0.0);
+    ASSERT_TRUE(desk.player.seek(0.0));
+    ASSERT_TRUE(desk.player.play());
+    ASSERT_TRUE(desk.player.seek(2.0));
+    ASSERT_TRUE(waitUntil([&] { return desk.position() > 2.0 + kFrame; }))
+        << desk.position() << " state " << desk.player.state();
+    EXPECT_LT(desk.position(), 2.6);
+}
+
+TEST(Player, StopShowsColourBarsAndAnEmptyBackgroundIsBlack) {
+    Desk desk;
+    QWidget host;
+    host.resize(280, 210);
+    host.show();
+    engine::Preview preview;
+    preview.setWindow(&host);
+    desk.player.play();
+    preview.start(&desk.player);
+    const auto pixel = [&](int seventh) {
+        const QImage image = preview.widget()->grab().toImage();
+        return image.pixelColor((2 * seventh + 1) * image.width() / 14, image.height() / 3);
+    };
+    // No background until the first stop: black.
+    ASSERT_TRUE(waitUntil([&] { return framesOf(preview) > 3; }));
+    EXPECT_TRUE(near(pixel(1), Qt::black, 8));
+
+    desk.playOnly(desk.clip());
+    ASSERT_TRUE(waitUntil([&] { return desk.position() > 0.3; }));
+    EXPECT_TRUE(desk.player.setBackground(engine::kBackgroundColorBars));
+    desk.player.stop();
+    EXPECT_EQ(desk.player.state(), engine::kStateStopped);
+    // SMPTE bars at 75%: yellow second, blue last.
+    ASSERT_TRUE(waitUntil([&] {
+        return near(pixel(1), QColor(191, 191, 0)) && near(pixel(6), QColor(0, 0, 191));
+    })) << pixel(1).name().toStdString()
+        << " " << pixel(6).name().toStdString();
+
+    EXPECT_FALSE(desk.player.setBackground("no such source"));
+    EXPECT_TRUE(waitUntil([&] { return near(pixel(1), QColor(191, 191, 0)); }));
+    EXPECT_TRUE(desk.player.setBackground(""));
+    ASSERT_TRUE(waitUntil([&] { return near(pixel(1), Qt::black, 8); }));
+}
+
+TEST(Player, ConsumersKeepReceivingThroughPauseStopAndItemChanges) {
+    Desk desk;
+    const QString withSound = desk.clip();
+    const QString silent = desk.clip("silent.mkv", false);
+    engine::PipelineConsumer writer("videoconvert ! fakesink", "audioconvert ! fakesink");
+    auto writerEvents = std::make_shared<Recorder>();
+    writer.addEventSink(writerEvents, 33333);
+    desk.player.start();
+    EXPECT_EQ(desk.player.state(), engine::kStateStopped);
+    writer.start(&desk.player);
+    EXPECT_TRUE(keepsReceiving(writer)) << "background";
+
+    desk.playOnly(withSound);
+    EXPECT_TRUE(keepsReceiving(writer)) << "playing";
+    desk.player.pause();
+    desk.player.play();
+    EXPECT_TRUE(keepsReceiving(writer)) << "resumed";
+    // Another item: a file without sound still gives the same layout, with silence.
+    desk.playOnly(silent);
+    EXPECT_TRUE(keepsReceiving(writer)) << "silent item";
+    EXPECT_EQ(desk.player.audioTrackCount(), 0);
+    desk.player.stop();
+    EXPECT_TRUE(keepsReceiving(writer)) << "stopped";
+    EXPECT_EQ(writer.state(), engine::kStateRunning);
+    EXPECT_EQ(writerEvents->count(engine::kEventError), 0);
+
+    desk.player.close();
+    EXPECT_EQ(desk.player.state(), engine::kStateClosed);
+    EXPECT_EQ(desk.events->count(engine::kEventClosed), 1);
+}
+
+TEST(Player, SourcesThatCannotPlayReportAnErrorAndLeaveTheBackgroundRunning) {
+    Desk desk;
+    const QString written = desk.dir.filePath("written.raw");
+    struct Row {
+        const char* name;
+        QString source;
+        QString inReason;
+    };
+    const Row rows[] = {
+        {"missing file", desk.dir.filePath("gone.mkv"), "gone.mkv"},
+        {"not media", QDir(desk.dir.path()).filePath("."), "does not exist"},
+        {"description that writes", QStringLiteral("videotestsrc ! filesink location=%1").arg(written),
+         "refused"},
+        {"description that does not parse", "videotestsrc ! no_such_element", "no_such_element"},
+    };
+    engine::PipelineConsumer consumer("videoconvert ! fakesink", "audioconvert ! fakesink");
+    desk.player.start();
+    consumer.start(&desk.player);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int errors = desk.events->count(engine::kEventError);
+        desk.player.remove(0, -1);
+        EXPECT_EQ(desk.player.add(row.source), 0);
+        EXPECT_FALSE(desk.player.play());
+        EXPECT_EQ(desk.events->count(engine::kEventError), errors + 1);
+        EXPECT_TRUE(desk.events->last(engine::kEventError).detail.contains(row.inReason))
+            << desk.events->last(engine::kEventError).detail.toStdString();
+        EXPECT_EQ(desk.player.state(), engine::kStateStopped);
+        EXPECT_TRUE(keepsReceiving(consumer));
+    }
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_EQ(desk.events->count(engine::kEventEof), 0);
+}
+
+TEST(Player, SourceTextsAreHandedToTheEngineUnchanged) {
+    Desk desk;
+    struct Row {
+        const char* name;
+        QString source;
+    };
+    const Row rows[] = {
+        {"file URI", QUrl::fromLocalFile(desk.clip()).toString()},
+        {"pipeline description",
+         "videotestsrc num-buffers=15 ! video/x-raw,width=64,height=48,framerate=30/1 ! videoconvert"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int eofs = desk.events->count(engine::kEventEof);
+        desk.playOnly(row.source, row.name == std::string("file URI") ? 2.6 : 0.0);
+        EXPECT_EQ(desk.player.item(0)->source(), row.source);
+        EXPECT_TRUE(waitUntil([&] { return desk.events->count(engine::kEventEof) == eofs + 1; }, 4000));
+    }
+    EXPECT_EQ(desk.events->count(engine::kEventError), 0)
+        << desk.events->last(engine::kEventError).detail.toStdString();
+}
+
+TEST(Player, LevelOfTheItemReadsItsTone) {
+    Desk desk;
+    EXPECT_EQ(desk.player.audioTrackCount(), 0);
+    EXPECT_THROW(desk.player.audioTrack(-1), engine::Error);
+    desk.playOnly(desk.clip());
+    ASSERT_TRUE(waitUntil([&] { return desk.player.audioTrackCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return desk.player.audioTrack(0).levelDb > -30.0f; }));
+    const engine::AudioTrackLevel level = desk.player.audioTrack(0);
+    EXPECT_NEAR(level.levelDb, -20.0f, 1.0f);
+    EXPECT_EQ(level.name, "clip.mkv");
+    ASSERT_EQ(level.channelsDb.size(), 2u);
+    EXPECT_THROW(desk.player.audioTrack(1), engine::Error);
+    desk.player.stop();
+    EXPECT_EQ(desk.player.audioTrackCount(), 0);
+}
+
+TEST(Player, OutputFormatChosenByPositionIsWhatConsumersReceive) {
+    Desk desk;
+    EXPECT_EQ(desk.player.videoFormatCount(engine::kSideInput), 0);
+    EXPECT_EQ(desk.player.audioFormatCount(engine::kSideInput), 0);
+    EXPECT_THROW(desk.player.setVideoFormat(engine::kSideInput, *engine::videoFormatByCode(15)),
+                 engine::Error);
+    ASSERT_EQ(desk.player.videoFormatCount(engine::kSideOutput),
+              static_cast<int>(engine::videoFormatTable().size()));
+    EXPECT_EQ(desk.player.videoFormatAt(engine::kSideOutput, 0).code, engine::kVideo1080i2997);
+    EXPECT_THROW(desk.player.videoFormatAt(engine::kSideOutput, desk.player.videoFormatCount(1)),
+                 engine::Error);
+
+    const auto positionOf = [&](int code) {
+        for (int i = 0; i < desk.player.videoFormatCount(engine::kSideOutput); ++i)
+            if (desk.player.videoFormatAt(engine::kSideOutput, i).code == code) return i;
+        return -1;
+    };
+    desk.playOnly(desk.clip());
+    struct Row {
+        const char* name;
+        int code;
+        int width;
+        int height;
+        int channels;
+        int audioCode;
+    };
+    const Row rows[] = {
+        {"VGA, stereo", engine::kVideoVga30, 640, 480, 2, engine::kAudio48k16Stereo},
+        {"QVGA, 8 channels", engine::kVideoQvga2997, 320, 240, 8, engine::kAudio48k16Ch8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int index = positionOf(row.code);
+        ASSERT_GE(index, 0);
+        desk.player.setVideoFormat(engine::kSideOutput,
+                                   desk.player.videoFormatAt(engine::kSideOutput, index));
+        for (int i = 0; i < desk.player.audioFormatCount(engine::kSideOutput); ++i)
+            if (desk.player.audioFormatAt(engine::kSideOutput, i).code == row.audioCode)
+                desk.player.setAudioFormat(engine::kSideOutput,
+                                           desk.player.audioFormatAt(engine::kSideOutput, i));
+        int current = -1;
+        EXPECT_EQ(desk.player.currentVideoFormat(engine::kSideOutput, &current).code, row.code);
+        EXPECT_EQ(current, index);
+        EXPECT_EQ(desk.player.state(), engine::kStateRunning);  // playback goes on in the new format
+
+        // A consumer that takes only this size and channel count runs; one that wants another fails.
+        engine::PipelineConsumer fits(
+            QStringLiteral("capsfilter caps=video/x-raw,width=%1,height=%2 ! fakesink")
+                .arg(row.width)
+                .arg(row.height),
+            QStringLiteral("capsfilter caps=audio/x-raw,channels=%1 ! fakesink").arg(row.channels));
+        engine::PipelineConsumer other(
+            QStringLiteral("capsfilter caps=video/x-raw,width=%1 ! fakesink").arg(row.width + 2), "");
+        auto fitsEvents = std::make_shared<Recorder>();
+        auto otherEvents = std::make_shared<Recorder>();
+        fits.addEventSink(fitsEvents, 1);
+        other.addEventSink(otherEvents, 2);
+        fits.start(&desk.player);
+        other.start(&desk.player);
+        EXPECT_TRUE(keepsReceiving(fits));
+        EXPECT_EQ(fitsEvents->count(engine::kEventError), 0)
+            << fitsEvents->last(engine::kEventError).detail.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return otherEvents->count(engine::kEventError) == 1; }));
+    }
+}
+
+}  // namespace
