@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "engine/cea608_test_signal.h"
 #include "engine/error.h"
 #include "engine/gst_handles.h"
 
@@ -103,6 +104,8 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
             gst_util_set_object_arg(G_OBJECT(clock), "halignment", "center");
             link(source, filter);
             link(filter, clock);
+            // Like a card's test signal, the pattern carries captions when captions are captured.
+            if (options.captureCaptions) addTestCaptions(clock);
             return clock;
         }
         case DeviceBackend::Decklink: {

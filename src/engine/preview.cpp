@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include "engine/audio_output.h"
+#include "engine/cea608_feed.h"
+#include "engine/closed_caption_display.h"
 #include "engine/consumer_core.h"
 #include "engine/engine.h"
 #include "engine/error.h"
@@ -86,6 +88,9 @@ struct Preview::Impl {
     bool video = true;
     // Elements of the current pipeline that follow the window; user-interface thread.
     ElementPtr sizeFilter;
+    // Caption displays among the plug-ins, fed by the captions of the producer shown.
+    std::vector<std::shared_ptr<ClosedCaptionDisplay>> captionDisplays;
+    std::shared_ptr<Cea608Feed> captionFeed;
 };
 
 Preview::Impl::Impl(Preview* owner) : self(owner) {
@@ -187,6 +192,8 @@ Preview::Preview() : d_(std::make_unique<Impl>(this)) { initialize(); }
 Preview::~Preview() {
     d_->core->forgetOwner();
     d_->core->close();
+    if (d_->captionFeed)
+        for (const auto& display : d_->captionDisplays) d_->captionFeed->unsubscribe(display.get());
     delete d_->canvas->fullScreenWidget();
     delete d_->canvas->embeddedWidget();
     d_->canvas->onTargetSizeChanged = nullptr;
@@ -241,10 +248,24 @@ void Preview::setFullScreen(const QString&, bool on, int screen) {
 bool Preview::isFullScreen() const { return d_->canvas->fullScreenWidget() != nullptr; }
 
 void Preview::addPlugin(std::shared_ptr<PreviewPlugin> plugin, int) {
+    if (auto display = std::dynamic_pointer_cast<ClosedCaptionDisplay>(plugin)) {
+        if (std::find(d_->captionDisplays.begin(), d_->captionDisplays.end(), display) ==
+            d_->captionDisplays.end())
+            d_->captionDisplays.push_back(display);
+        if (d_->captionFeed) d_->captionFeed->subscribe(display);
+    }
     d_->canvas->addPlugin(std::move(plugin));
 }
 
-bool Preview::removePlugin(const PreviewPlugin* plugin) { return d_->canvas->removePlugin(plugin); }
+bool Preview::removePlugin(const PreviewPlugin* plugin) {
+    auto found = std::find_if(d_->captionDisplays.begin(), d_->captionDisplays.end(),
+                              [plugin](const auto& display) { return display.get() == plugin; });
+    if (found != d_->captionDisplays.end()) {
+        if (d_->captionFeed) d_->captionFeed->unsubscribe(found->get());
+        d_->captionDisplays.erase(found);
+    }
+    return d_->canvas->removePlugin(plugin);
+}
 
 void Preview::start(Object* source) {
     if (source == nullptr) throw Error("The preview needs a source to show.");
@@ -252,6 +273,13 @@ void Preview::start(Object* source) {
     if (!hub)
         throw Error(QStringLiteral("\"%1\" delivers no picture or sound to preview.").arg(source->name()));
     d_->canvas->setLevels(hub->levels());
+    if (d_->captionFeed != hub->captions()) {
+        for (const auto& display : d_->captionDisplays) {
+            if (d_->captionFeed) d_->captionFeed->unsubscribe(display.get());
+            hub->captions()->subscribe(display);
+        }
+        d_->captionFeed = hub->captions();
+    }
     d_->core->start(hub);
 }
 

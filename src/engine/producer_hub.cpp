@@ -7,7 +7,8 @@
 
 namespace engine {
 
-ProducerHub::ProducerHub() : levels_(std::make_shared<LevelStore>()) {}
+ProducerHub::ProducerHub()
+    : levels_(std::make_shared<LevelStore>()), captions_(std::make_shared<Cea608Feed>()) {}
 
 ProducerHub::~ProducerHub() = default;
 
@@ -57,6 +58,7 @@ void ProducerHub::producerStopped() {
         consumers = consumers_;
     }
     for (const std::shared_ptr<ConsumerCore>& consumer : consumers) consumer->disarm();
+    captions_->reset();
     // The clock goes with the next start; a consumer may still be aligned to this one until then.
 }
 
@@ -88,6 +90,7 @@ std::vector<std::shared_ptr<ConsumerCore>> ProducerHub::snapshot() const {
 void ProducerHub::deliver(MediaKind kind, GstSample* sample) {
     // Pushing happens outside the lock: a consumer failing on its own thread detaches itself, and that
     // must never wait for a delivery to the others.
+    if (kind == MediaKind::Video) captions_->onVideo(gst_sample_get_buffer(sample));
     for (const std::shared_ptr<ConsumerCore>& consumer : snapshot()) consumer->push(kind, sample);
 }
 

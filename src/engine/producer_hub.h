@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/cea608_feed.h"
 #include "engine/gst_handles.h"
 #include "engine/level_store.h"
 
@@ -73,6 +74,8 @@ public:
     void deliver(MediaKind kind, GstSample* sample);
 
     const std::shared_ptr<LevelStore>& levels() const { return levels_; }
+    // Closed captions carried by the video; reset when the producer stops.
+    const std::shared_ptr<Cea608Feed>& captions() const { return captions_; }
 
 private:
     std::vector<std::shared_ptr<ConsumerCore>> snapshot() const;
@@ -85,6 +88,7 @@ private:
     StreamLayout layout_;
     bool running_ = false;
     std::shared_ptr<LevelStore> levels_;
+    std::shared_ptr<Cea608Feed> captions_;
 };
 
 }  // namespace engine
