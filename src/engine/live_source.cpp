@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/gst_handles.h"
+#include "engine/live_source_config.h"
 #include "engine/producer_hub.h"
 
 namespace engine {
@@ -427,5 +428,11 @@ AudioTrackLevel LiveSource::audioTrack(int index) const {
         throw Error(QStringLiteral("There is no audio track number %1.").arg(index));
     return {d_->trackName, levels.trackLevel(index), levels.channelLevels(index)};
 }
+
+void LiveSource::save(const QString& path, const QString& options) {
+    LiveSourceConfig::save(*this, path, options);
+}
+
+QStringList LiveSource::load(const QString& path) { return LiveSourceConfig::load(*this, path); }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "engine/configuration_file.h"
 #include "engine/device_control.h"
 #include "engine/format_control.h"
 #include "engine/level_source.h"
@@ -23,7 +24,11 @@ inline constexpr const char* kPropVancCaptureCc = "device::vanc.capture_cc";
 inline constexpr const char* kPropVancCaptureAnc = "device::vanc.capture_anc";
 inline constexpr const char* kPropOutput10Bit = "device::output.10bit";
 
-class LiveSource : public Object, public DeviceControl, public FormatControl, public LevelSource {
+class LiveSource : public Object,
+                   public DeviceControl,
+                   public FormatControl,
+                   public LevelSource,
+                   public ConfigurationFile {
 public:
     // Lists the devices on first use. Throws Error when the engine cannot start.
     LiveSource();
@@ -54,6 +59,10 @@ public:
     // One audio track (all channels of the audio device) while running; none while closed.
     int audioTrackCount() const override;
     AudioTrackLevel audioTrack(int index) const override;
+
+    // The device, lines, input formats and properties, in an XML file (live_source_config.h).
+    void save(const QString& path, const QString& options) override;
+    QStringList load(const QString& path) override;
 
 protected:
     bool propertyChanged(const QString& name, const QString& value) override;

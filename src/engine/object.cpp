@@ -48,6 +48,13 @@ QString Object::property(const QString& name) const {
     return d_->properties.value(name);
 }
 
+QStringList Object::propertyNames() const {
+    std::lock_guard lock(d_->mutex);
+    QStringList names = d_->properties.keys();
+    names.sort();
+    return names;
+}
+
 void Object::setName(const QString& name) {
     std::lock_guard lock(d_->mutex);
     d_->name = name;

@@ -5,6 +5,7 @@
 // it. Operations are called on the user-interface thread unless a member says otherwise.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ public:
     // The value last set, or the object's own reading for names it computes ("stat::..."); empty when
     // the name was never set.
     QString property(const QString& name) const;
+    // Names of the properties set so far (not the computed readings), sorted; for saving an object's
+    // configuration.
+    QStringList propertyNames() const;
 
     void setName(const QString& name);
     QString name() const;
