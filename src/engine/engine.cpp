@@ -9,11 +9,12 @@
 namespace engine {
 
 namespace {
-// Live source (test pattern and tone, capture conversion, levels), preview and generic outputs.
+// Live source (test pattern and tone, capture conversion, levels), preview, generic outputs and the
+// renderer's conversion to its output format.
 constexpr const char* kRequiredElements[] = {
     "appsrc",        "appsink",      "capsfilter", "videotestsrc", "timeoverlay",
     "audiotestsrc",  "videoconvert", "videoscale", "deinterlace",  "audioconvert",
-    "audioresample", "level",        "fakesink",
+    "audioresample", "level",        "fakesink",   "videorate",
 };
 }  // namespace
 
