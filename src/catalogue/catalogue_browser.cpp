@@ -335,6 +335,9 @@ void CatalogueBrowser::cellClicked(int row) {
     const QString arquivo = list.textAt(row, list.fieldIndex(name("ARQUIVO")));
     Dataset& clips = dm_->Sql_Clips();
     if (clips.isActive()) clips.locate(name("ID"), id);
+    // A pending edit posted by that move re-opens the list at its first row; the clicked clip
+    // stays the list's current one.
+    if (list.isActive() && list.field(name("ID")).value() != id) list.locate(name("ID"), id);
     emit statusTextRequested(info);
     setWorkingClip(arquivo, 0.0, 0.0);
 }

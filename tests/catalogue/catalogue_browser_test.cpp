@@ -359,6 +359,21 @@ TEST_F(BrowserTest, ACellClickMakesTheClipCurrent) {
     tab.navigatorNext()->click();
     EXPECT_NE(clips().field("CODIGO").asString(), "00000012");
     EXPECT_EQ(list().recNo(), row + 1);
+
+    // A click while the clip is being edited posts the edit, which re-opens the list; the
+    // clicked clip still becomes the clip of the panel, the player and the list.
+    QTest::keyClicks(tab.DBEdit6(), " X");
+    ASSERT_EQ(clips().state(), Dataset::State::Edit);
+    const int target = rowOf("00000007");
+    status.clear();
+    clickRow(target);
+    EXPECT_EQ(clips().state(), Dataset::State::Browse);
+    EXPECT_EQ(clips().field("CODIGO").asString(), "00000007");
+    EXPECT_EQ(list().recNo(), target + 1);
+    EXPECT_EQ(paintedBackground(target), kNavy);
+    EXPECT_EQ(browser->arquivoAtual(), storage + "/00000007.mp4");
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(status.at(0).at(0).toString(), "");
 }
 
 TEST_F(BrowserTest, ADoubleClickTakesTheCuesAndAsksToPlay) {
