@@ -16,7 +16,6 @@ namespace catalogue {
 class CatalogueTab;
 class ClipRowDelegate;
 class DatasetTableModel;
-class Dataset;
 class MediaInspector;
 class TDM;
 
