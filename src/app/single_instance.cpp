@@ -1,9 +1,11 @@
 #include "app/single_instance.h"
 
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QWidget>
+#include <cstdio>
 
 namespace app {
 
@@ -18,8 +20,13 @@ QString userName() {
 }
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent)
-    : QObject(parent), name_(key + QLatin1Char('-') + userName()) {}
+SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
+    // The user's runtime folder is private to the user and the session; without one, a name in
+    // the shared temporary folder that carries the user's name.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    name_ = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime + QLatin1Char('/') + key
+                                                             : key + QLatin1Char('-') + userName();
+}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -59,6 +66,7 @@ bool SingleInstance::listen(QWidget* mainWindow) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket, window] {
                 if (!socket->readAll().startsWith("raise")) return;
                 if (window) restoreAndRaise(window);
+                std::fputs("Brought to the front by a later start of the program.\n", stderr);
                 emit raiseRequested();
             });
         }

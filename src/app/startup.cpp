@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <csignal>
+#include <memory>
 
 #include "app/carbon_style.h"
 #include "app/main_window.h"
@@ -68,6 +69,11 @@ int reportMissingEngine(const engine::ProbeResult& probe) {
 
 int runProgram(int& argc, char** argv) {
     VarnelApplication application(argc, argv);
+    std::unique_ptr<LoggingDialogs> unattended;
+    if (const QString log = qEnvironmentVariable("VARNEL_DIALOG_LOG"); !log.isEmpty()) {
+        unattended = std::make_unique<LoggingDialogs>(log);
+        Dialogs::install(unattended.get());
+    }
 
     const engine::ProbeResult probe = engine::probe();
     if (!probe.ok()) return reportMissingEngine(probe);

@@ -1,5 +1,6 @@
 // Test entry point: an offscreen QApplication whose settings live in a temporary folder
-// that is removed when the process ends.
+// that is removed when the process ends, one plugin registry cache for the build, and the
+// build folder named for tests that start the program.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,13 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VARNEL_TEST_BINARY_DIR"))
+        qputenv("VARNEL_TEST_BINARY_DIR", VARNEL_TEST_BINARY_DIR);
+    if (qEnvironmentVariableIsEmpty("GST_REGISTRY")) {
+        qputenv("GST_REGISTRY", QByteArray(VARNEL_TEST_BINARY_DIR) + "/gst-registry.bin");
+    }
+    if (qEnvironmentVariableIsEmpty("LC_ALL") && qEnvironmentVariableIsEmpty("LANG"))
+        qputenv("LC_ALL", "C.UTF-8");
     QTemporaryDir tmp;
     if (!tmp.isValid()) return 2;
     qputenv("VARNEL_TEST_TMP", tmp.path().toLocal8Bit());

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 
 namespace app {
@@ -42,6 +44,45 @@ QString QtDialogs::existingDirectory(QWidget* parent, const QString& caption, co
 
 QColor QtDialogs::color(QWidget* parent, const QColor& initial, const QString& caption) {
     return QColorDialog::getColor(initial, parent, caption);
+}
+
+void LoggingDialogs::log(const QString& kind, const QString& text) {
+    QFile file(logPath_);
+    if (!file.open(QIODevice::Append | QIODevice::Text)) return;
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    file.write((QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('\t') + kind +
+                QLatin1Char('\t') + escaped + QLatin1Char('\n'))
+                   .toUtf8());
+}
+
+QMessageBox::StandardButton LoggingDialogs::message(QWidget*, const QString&, const QString& text,
+                                                    QMessageBox::Icon icon, QMessageBox::StandardButtons,
+                                                    QMessageBox::StandardButton defaultButton) {
+    log(QStringLiteral("message:%1").arg(static_cast<int>(icon)), text);
+    return defaultButton;
+}
+
+QString LoggingDialogs::openFileName(QWidget*, const QString& caption, const QString&, const QString&) {
+    log(QStringLiteral("open"), caption);
+    return QString();
+}
+
+QString LoggingDialogs::saveFileName(QWidget*, const QString& caption, const QString&, const QString&) {
+    log(QStringLiteral("save"), caption);
+    return QString();
+}
+
+QString LoggingDialogs::existingDirectory(QWidget*, const QString& caption, const QString&) {
+    log(QStringLiteral("folder"), caption);
+    return QString();
+}
+
+QColor LoggingDialogs::color(QWidget*, const QColor&, const QString& caption) {
+    log(QStringLiteral("color"), caption);
+    return QColor();
 }
 
 void mostraAviso(QWidget* parent, const QString& texto) {

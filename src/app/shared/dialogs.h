@@ -48,6 +48,27 @@ public:
     QColor color(QWidget* parent, const QColor& initial, const QString& caption) override;
 };
 
+// Dialogs for unattended runs (a program started by a test or a script with no one at the
+// screen): every question is appended as one line to a log file and gets its default answer;
+// choosers are cancelled. Installed at start when VARNEL_DIALOG_LOG names that file.
+class LoggingDialogs : public Dialogs {
+public:
+    explicit LoggingDialogs(QString logPath) : logPath_(std::move(logPath)) {}
+    QMessageBox::StandardButton message(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
+    QColor color(QWidget* parent, const QColor& initial, const QString& caption) override;
+
+private:
+    void log(const QString& kind, const QString& text);
+    QString logPath_;
+};
+
 // The warning box of the program: title "VARNEL-2020", exclamation icon, OK.
 void mostraAviso(QWidget* parent, const QString& texto);
 
