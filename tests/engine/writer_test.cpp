@@ -1,0 +1,442 @@
+// The recording writer on the built-in test sources: files that ffprobe reads, with the codecs the
+// configuration names, readable even when the recording process is killed; its state and duration
+// reading; refusals that leave it stopped; the configuration and its parameter text.
+
+#include "engine/writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <map>
+#include <set>
+
+#include "engine/error.h"
+#include "engine/preview.h"
+#include "engine/writer_config.h"
+#include "support/media_fixtures.h"
+#include "support/wait.h"
+#include "test_sources.h"
+
+namespace {
+
+using engine_testing::makeTestSource;
+using testing_support::runTool;
+using testing_support::waitUntil;
+
+// Set in the environment of a child process that records until it is killed: "<file>|<parameters>".
+constexpr const char* kChildEnv = "VARNEL_WRITER_CHILD";
+
+struct Probe {
+    bool ok = false;
+    QString format;
+    std::vector<QString> video;  // codec names of the video streams
+    std::vector<QString> audio;
+    int videoPackets = 0;
+    double duration = 0.0;  // of the first video stream, else of the file; 0 when unknown
+};
+
+Probe probe(const QString& path) {
+    Probe result;
+    const auto run = runTool(
+        "ffprobe", {"-v", "error", "-count_packets", "-of", "json", "-show_format", "-show_streams", path});
+    if (!run.finished || run.exitCode != 0) return result;
+    const QJsonObject root = QJsonDocument::fromJson(run.output).object();
+    result.format = root.value("format").toObject().value("format_name").toString();
+    result.duration = root.value("format").toObject().value("duration").toString().toDouble();
+    for (const QJsonValue& value : root.value("streams").toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value("codec_type").toString();
+        if (type == "video") {
+            if (result.video.empty()) {
+                result.videoPackets = stream.value("nb_read_packets").toString().toInt();
+                if (stream.contains("duration"))
+                    result.duration = stream.value("duration").toString().toDouble();
+            }
+            result.video.push_back(stream.value("codec_name").toString());
+        } else if (type == "audio") {
+            result.audio.push_back(stream.value("codec_name").toString());
+        }
+    }
+    result.ok = !result.format.isEmpty();
+    return result;
+}
+
+double videoTime(const engine::Writer& writer) {
+    return writer.property(engine::kPropStatVideoTime).toDouble();
+}
+
+// Records `seconds` of video (as the writer counts it) into `path` and closes the file.
+void record(engine::Object& source, engine::Writer& writer, const QString& path, const QString& parameters,
+            double seconds) {
+    writer.setOutput(path, parameters);
+    writer.start(&source);
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= seconds; }, 20000)) << path.toStdString();
+    writer.close();
+}
+
+TEST(Writer, DefaultRecordingIsAviWithH264VideoAndPcmAudio) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    engine::Writer writer;
+    const QString path = dir.filePath("00000001.avi");
+    writer.setOutput(path, QString());
+    writer.start(source.get());
+    EXPECT_EQ(writer.state(), engine::kStateRunning);
+
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 0.5; }, 10000));
+    const double early = videoTime(writer);
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= early + 1.0; }, 10000));
+    EXPECT_EQ(writer.state(), engine::kStateRunning);
+    // The reading is the text the recording tick converts: seconds with a point.
+    EXPECT_TRUE(writer.property(engine::kPropStatVideoTime).contains('.'));
+
+    writer.close();
+    EXPECT_EQ(writer.state(), engine::kStateClosed);
+    const double written = videoTime(writer);
+    const Probe file = probe(path);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.format, "avi");
+    EXPECT_EQ(file.video, std::vector<QString>{"h264"});
+    EXPECT_EQ(file.audio, std::vector<QString>{"pcm_s16le"});
+    EXPECT_NEAR(file.duration, written, 0.25);
+    EXPECT_GE(file.videoPackets, static_cast<int>(written * 29.97) - 2);
+}
+
+TEST(Writer, RefusalsThrowAndLeaveTheWriterStopped) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    struct Case {
+        const char* name;
+        QString file;
+        QString parameters;
+        const char* named;  // what the message must name
+    };
+    const Case cases[] = {
+        {"missing folder", dir.filePath("no/such/folder/x.avi"), "", "no/such/folder"},
+        {"unknown key", dir.filePath("a.avi"), "colour=red", "colour"},
+        {"unknown attribute", dir.filePath("b.avi"), "video::sharpness=3", "video::sharpness"},
+        {"bad value", dir.filePath("c.avi"), "video=x264enc;video::bitrate=fast", "bitrate"},
+        {"value out of range", dir.filePath("d.avi"), "video::key-int-max=-4", "key-int-max"},
+        {"container not offered", dir.filePath("e.avi"), "format=wmv", "wmv"},
+        {"codec the container cannot take", dir.filePath("f.mp4"), "format=mp4\naudio=pcm", "pcm"},
+        {"no entry form", dir.filePath("g.avi"), "format", "format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Writer writer;
+        const QString before = writer.configuration().configText();
+        try {
+            writer.setOutput(c.file, c.parameters);
+            writer.start(source.get());
+            ADD_FAILURE() << "no error";
+        } catch (const engine::Error& error) {
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.named))) << error.what();
+        }
+        EXPECT_EQ(writer.state(), engine::kStateClosed);
+        EXPECT_EQ(writer.configuration().configText(), before);
+        EXPECT_FALSE(QFile::exists(c.file));
+    }
+    engine::Writer unset;
+    EXPECT_THROW(unset.start(source.get()), engine::Error);
+    EXPECT_EQ(unset.state(), engine::kStateClosed);
+}
+
+TEST(Writer, UnwritableFileThrowsNamingIt) {
+    auto source = makeTestSource();
+    source->start();
+    // A folder that exists and where no one, not even the administrator, can create a file.
+    const QString path = QStringLiteral("/proc/varnel_writer_test.avi");
+    engine::Writer writer;
+    writer.setOutput(path, QString());
+    try {
+        writer.start(source.get());
+        ADD_FAILURE() << "no error";
+    } catch (const engine::Error& error) {
+        EXPECT_TRUE(error.message().contains(path)) << error.what();
+        EXPECT_TRUE(error.message().contains("cannot start")) << error.what();
+    }
+    EXPECT_EQ(writer.state(), engine::kStateClosed);
+}
+
+TEST(Writer, PreviewOfTheSameSourceKeepsItsFrames) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    QWidget host;
+    host.resize(160, 120);
+    host.show();
+    engine::Preview preview;
+    preview.setWindow(&host);
+    source->start();
+    preview.start(source.get());
+    const auto frames = [&] { return preview.property(engine::kPropStatVideoFrames).toULongLong(); };
+    ASSERT_TRUE(waitUntil([&] { return frames() >= 5; }));
+
+    engine::Writer writer;
+    writer.setOutput(dir.filePath("with_preview.avi"), QString());
+    writer.start(source.get());
+    const auto atStart = frames();
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 1.0; }, 10000));
+    // About 30 frames a second reach the preview while the writer records (allow for a busy machine).
+    EXPECT_GE(frames(), atStart + 15);
+    writer.close();
+    const auto atClose = frames();
+    ASSERT_TRUE(waitUntil([&] { return frames() >= atClose + 10; }));
+    EXPECT_EQ(preview.state(), engine::kStateRunning);
+}
+
+TEST(Writer, EmptyOutputOnARunningWriterFinishesTheFile) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    engine::Writer writer;
+    const QString path = dir.filePath("ended.mkv");
+    writer.setOutput(path, QString());
+    writer.start(source.get());
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 0.5; }, 10000));
+    writer.setOutput(QString(), QString());
+    EXPECT_EQ(writer.state(), engine::kStateClosed);
+    writer.close();  // what STOP does afterwards: nothing left to finish
+    const Probe file = probe(path);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.format, "matroska,webm");  // the extension chose the container
+    EXPECT_EQ(file.video.size(), 1u);
+}
+
+TEST(Writer, ProducerRestartPausesAndContinuesTheSameFile) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    engine::Writer writer;
+    const QString path = dir.filePath("restart.avi");
+    writer.setOutput(path, QString());
+    writer.start(source.get());
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 0.6; }, 10000));
+    source->close();
+    EXPECT_EQ(writer.state(), engine::kStatePaused);
+    const double beforeRestart = videoTime(writer);
+    writer.start(source.get());  // REC on a paused writer: nothing changes
+    EXPECT_EQ(writer.state(), engine::kStatePaused);
+    source->start();
+    EXPECT_EQ(writer.state(), engine::kStateRunning);
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= beforeRestart + 0.6; }, 10000));
+    writer.close();
+    const double written = videoTime(writer);
+    const Probe file = probe(path);
+    ASSERT_TRUE(file.ok);
+    EXPECT_NEAR(file.duration, written, 0.3);
+}
+
+TEST(Writer, SplitChannelsWritesOneStereoTrackPerPair) {
+    QTemporaryDir dir;
+    auto source = makeTestSource(engine::kVideoQvga2997, engine::kAudio48k16Ch8);
+    source->start();
+    engine::Writer writer;
+    const QString path = dir.filePath("split.mkv");
+    record(*source, writer, path, "format=mkv\nsplit_channels=true", 0.5);
+    const Probe file = probe(path);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.audio.size(), 4u);
+}
+
+// Every codec the configuration offers records a file that ffprobe reads with that codec.
+TEST(Writer, EveryOfferedCodecRecordsAReadableFile) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    const std::map<QString, QString> ffprobeName = {
+        {"x264enc", "h264"},    {"x265enc", "hevc"},   {"avenc_mpeg4", "mpeg4"},      {"jpegenc", "mjpeg"},
+        {"avenc_ffv1", "ffv1"}, {"vp9enc", "vp9"},     {"avenc_prores_ks", "prores"}, {"pcm", "pcm_s16le"},
+        {"avenc_aac", "aac"},   {"lamemp3enc", "mp3"}, {"avenc_mp2", "mp2"},          {"avenc_ac3", "ac3"},
+        {"flacenc", "flac"},    {"opusenc", "opus"}};
+    engine::WriterConfig config;
+    std::set<QString> done;
+    for (int f = 0; f < config.optionCount(engine::kWriterItemFormat); ++f) {
+        const QString format = config.optionName(engine::kWriterItemFormat, f);
+        config.select(engine::kWriterItemFormat, format);
+        for (const char* item : {engine::kWriterItemVideo, engine::kWriterItemAudio}) {
+            for (int c = 0; c < config.optionCount(item); ++c) {
+                const QString codec = config.optionName(item, c);
+                if (!done.insert(codec).second) continue;  // each codec once, in its first container
+                SCOPED_TRACE((format + " " + codec).toStdString());
+                const bool video = QString::fromLatin1(item) == engine::kWriterItemVideo;
+                const QString path = dir.filePath(codec + "." + format);
+                engine::Writer writer;
+                record(*source, writer, path,
+                       QStringLiteral("format=%1;%2=%3").arg(format, video ? "video" : "audio", codec), 0.4);
+                const Probe file = probe(path);
+                ASSERT_TRUE(file.ok);
+                const std::vector<QString>& streams = video ? file.video : file.audio;
+                ASSERT_EQ(streams.size(), 1u);
+                ASSERT_TRUE(ffprobeName.count(codec)) << "no expected name for a new codec";
+                EXPECT_EQ(streams[0], ffprobeName.at(codec));
+            }
+        }
+    }
+    EXPECT_TRUE(done.count("x264enc"));
+    EXPECT_TRUE(done.count("pcm"));
+}
+
+// The recording child: records into the file named in its environment until it is killed.
+TEST(WriterChild, RecordsUntilKilled) {
+    const QString job = qEnvironmentVariable(kChildEnv);
+    if (job.isEmpty()) GTEST_SKIP() << "runs only as the child of KilledRecordingStaysReadable";
+    const QString path = job.section('|', 0, 0);
+    auto source = makeTestSource();
+    source->start();
+    engine::Writer writer;
+    writer.setOutput(path, job.section('|', 1));
+    writer.start(source.get());
+    // Past two one-second fragments, the parent may kill this process at any moment.
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 2.2; }, 20000));
+    QFile ready(path + ".ready");
+    ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+    ready.close();
+    waitUntil([] { return false; }, 30000);
+    ADD_FAILURE() << "was not killed";
+}
+
+TEST(Writer, KilledRecordingStaysReadableInEveryOfferedContainer) {
+    QTemporaryDir dir;
+    engine::WriterConfig config;
+    struct Child {
+        QString format;
+        QString path;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Child> children;
+    struct KillAll {  // no child outlives a failed check
+        std::vector<Child>& children;
+        ~KillAll() {
+            for (Child& child : children)
+                if (child.process->state() != QProcess::NotRunning) {
+                    ::kill(static_cast<pid_t>(child.process->processId()), SIGKILL);
+                    child.process->waitForFinished(5000);
+                }
+        }
+    } killAll{children};
+    // One child per container, all at once: the recordings are small and the wait is shared.
+    for (int f = 0; f < config.optionCount(engine::kWriterItemFormat); ++f) {
+        Child child;
+        child.format = config.optionName(engine::kWriterItemFormat, f);
+        child.path = dir.filePath("killed." + child.format);
+        child.process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildEnv, child.path + "|format=" + child.format);
+        child.process->setProcessEnvironment(env);
+        child.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.process->start(QCoreApplication::applicationFilePath(),
+                             {"--gtest_filter=WriterChild.RecordsUntilKilled"});
+        children.push_back(std::move(child));
+    }
+    for (Child& child : children) {
+        SCOPED_TRACE(child.format.toStdString());
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(child.path + ".ready"); }, 30000));
+        ::kill(static_cast<pid_t>(child.process->processId()), SIGKILL);
+        ASSERT_TRUE(child.process->waitForFinished(5000));
+        EXPECT_EQ(child.process->exitStatus(), QProcess::CrashExit);
+        const Probe file = probe(child.path);
+        ASSERT_TRUE(file.ok) << "ffprobe cannot read the killed recording";
+        ASSERT_EQ(file.video.size(), 1u);
+        EXPECT_EQ(file.video[0], "h264");
+        // At least the first second and a half of the recording is there.
+        EXPECT_GE(file.videoPackets, 45);
+    }
+}
+
+TEST(WriterConfig, ListsComeFromTheRegistry) {
+    engine::WriterConfig config;
+    std::vector<QString> formats;
+    for (int i = 0; i < config.optionCount(engine::kWriterItemFormat); ++i)
+        formats.push_back(config.optionName(engine::kWriterItemFormat, i));
+    EXPECT_NE(std::find(formats.begin(), formats.end(), "avi"), formats.end());
+    EXPECT_EQ(config.selectedName(engine::kWriterItemFormat), "avi");
+    EXPECT_EQ(config.selectedName(engine::kWriterItemVideo), "x264enc");
+    EXPECT_EQ(config.selectedName(engine::kWriterItemAudio), "pcm");
+    EXPECT_EQ(config.optionCount("format::subtitles"), 0);
+    EXPECT_THROW(config.optionName(engine::kWriterItemFormat, 99), engine::Error);
+
+    for (const QString& format : formats) {
+        SCOPED_TRACE(format.toStdString());
+        const auto attributes = config.select(engine::kWriterItemFormat, format);
+        EXPECT_GT(config.optionCount(engine::kWriterItemVideo), 0);
+        EXPECT_GT(config.optionCount(engine::kWriterItemAudio), 0);
+        EXPECT_EQ(attributes->value(engine::kAttributeNetwork), "0");
+        EXPECT_TRUE(attributes->value(engine::kAttributeExtensions).split(',').contains(format));
+        EXPECT_THROW(attributes->setValue(engine::kAttributeExtensions, "xyz"), engine::Error);
+    }
+
+    // Attributes are the encoder's properties, described for the editor.
+    config.select(engine::kWriterItemFormat, "avi");
+    const auto x264 = config.select(engine::kWriterItemVideo, "x264enc");
+    std::map<QString, QString> types;
+    for (int i = 0; i < x264->count(); ++i)
+        types[x264->nameAt(i)] = x264->describe(x264->nameAt(i), engine::kAttributeType);
+    EXPECT_EQ(types["speed-preset"], "option");
+    EXPECT_EQ(types["bitrate"], "uint");
+    EXPECT_EQ(types["dct8x8"], "bool");
+    EXPECT_EQ(types["tune"], "flags");
+    EXPECT_FALSE(types.count("name"));  // framework properties are not codec attributes
+    EXPECT_TRUE(x264->describe("speed-preset", engine::kAttributeOptions).split(',').contains("ultrafast"));
+    EXPECT_EQ(x264->describe("speed-preset", engine::kAttributeDefault), "ultrafast");
+    EXPECT_FALSE(x264->describe("bitrate", engine::kAttributeHelp).isEmpty());
+    EXPECT_EQ(x264->value("bitrate"), "");
+    x264->setValue("bitrate", "5000");
+    EXPECT_EQ(config.selectedAttributes(engine::kWriterItemVideo)->value("bitrate"), "5000");
+    EXPECT_THROW(x264->setValue("bitrate", "lots"), engine::Error);
+    EXPECT_EQ(x264->value("bitrate"), "5000");
+    x264->setValue("speed-preset", "2");  // enum values by number come back by name
+    EXPECT_EQ(x264->value("speed-preset"), "superfast");
+
+    // Recording robustness is not the operator's to undo.
+    const auto mp4 = config.select(engine::kWriterItemFormat, "mp4");
+    for (int i = 0; i < mp4->count(); ++i) EXPECT_NE(mp4->nameAt(i), "fragment-duration");
+}
+
+TEST(WriterConfig, ParameterTextRoundTrip) {
+    engine::WriterConfig config;
+    const auto format = config.select(engine::kWriterItemFormat, "mov");
+    format->setValue(engine::kAttributeSplitChannels, "1");
+    config.select(engine::kWriterItemVideo, "x264enc")->setValue("bitrate", "12000");
+    config.selectedAttributes(engine::kWriterItemVideo)->setValue("tune", "zerolatency+fastdecode");
+    config.select(engine::kWriterItemAudio, "avenc_aac")->setValue("bitrate", "192000");
+    const QString text = config.configText(engine::kWriterConfigParameters);
+    EXPECT_TRUE(text.contains("format=mov")) << text.toStdString();
+    EXPECT_TRUE(text.contains("video::bitrate=12000")) << text.toStdString();
+    EXPECT_TRUE(text.contains("split_channels=true")) << text.toStdString();
+
+    engine::WriterConfig other;
+    EXPECT_TRUE(other.applyText(text));
+    EXPECT_EQ(other.configText(), text);
+    EXPECT_EQ(other.selectedName(engine::kWriterItemAudio), "avenc_aac");
+    EXPECT_EQ(other.plan().splitChannels, true);
+
+    // Separators, blanks, comments and quotes are all one text.
+    engine::WriterConfig written;
+    written.applyText(
+        " format = mov ; # a comment\r\nvideo=x264enc;video::bitrate=\"12000\"\n"
+        "video::tune=zerolatency+fastdecode;audio=avenc_aac;audio::bitrate=192000;"
+        "split_channels=TRUE");
+    EXPECT_EQ(written.configText(), text);
+
+    // A text without a format applies on top; an empty one changes nothing.
+    EXPECT_FALSE(other.applyText("video::bitrate=9000"));
+    EXPECT_EQ(other.selectedAttributes(engine::kWriterItemVideo)->value("bitrate"), "9000");
+    EXPECT_FALSE(other.applyText(""));
+    EXPECT_EQ(other.selectedName(engine::kWriterItemFormat), "mov");
+    EXPECT_TRUE(other.followExtension("MKV"));
+    EXPECT_EQ(other.selectedName(engine::kWriterItemFormat), "mkv");
+    EXPECT_FALSE(other.followExtension("xyz"));
+}
+
+}  // namespace
