@@ -257,6 +257,26 @@ TEST(Player, EndOfFileIsRaisedOnceAtTheEndOrTheOutPoint) {
     }
 }
 
+TEST(Player, ItemsPlayInTurnAndEndOfFileFollowsTheLast) {
+    Desk desk;
+    const QString clip = desk.clip();
+    desk.player.add(clip);
+    desk.player.add(clip);
+    desk.player.item(0)->setInOut(0.0, 0.4);
+    desk.player.item(1)->setInOut(2.0, 2.4);
+    ASSERT_TRUE(desk.player.play());
+    ASSERT_TRUE(waitUntil([&] { return desk.player.currentPosition().item == 1; }, 3000));
+    EXPECT_EQ(desk.events->count(engine::kEventEof), 0);
+    ASSERT_TRUE(waitUntil([&] { return desk.events->count(engine::kEventEof) == 1; }, 3000));
+    EXPECT_EQ(desk.player.currentPosition().item, 1);
+    EXPECT_NEAR(desk.position(), 2.4, 3 * kFrame);
+
+    // Removing the item that holds the position stops on the background.
+    desk.player.remove(1, 1);
+    EXPECT_EQ(desk.player.state(), engine::kStateStopped);
+    EXPECT_EQ(desk.player.currentPosition().item, 0);
+}
+
 TEST(Player, LoopStartsAgainFromTheInPointWithoutEndOfFile) {
     Desk desk;
     desk.player.setProperty(engine::kPropLoop, "true");
