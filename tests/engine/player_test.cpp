@@ -21,6 +21,7 @@
 #include "engine/pipeline_consumer.h"
 #include "engine/preview.h"
 #include "engine/preview_widget.h"
+#include "engine/writer.h"
 #include "support/media_fixtures.h"
 #include "support/wait.h"
 
@@ -527,6 +528,34 @@ TEST(Player, OutputFormatChosenByPositionIsWhatConsumersReceive) {
             << fitsEvents->last(engine::kEventError).detail.toStdString();
         EXPECT_TRUE(waitUntil([&] { return otherEvents->count(engine::kEventError) == 1; }));
     }
+}
+
+// The export: a writer started on the player records the segment the player plays, and the end of the
+// segment is where the program closes it.
+TEST(Player, WriterRecordsTheSegmentThePlayerPlays) {
+    Desk desk;
+    const QString clip = desk.clip();
+    const QString exported = desk.dir.filePath("export.avi");
+    desk.player.add(clip);
+    desk.player.setBackground(engine::kBackgroundColorBars);
+    desk.player.stop();
+    desk.player.item(0)->setInOut(1.0, 2.0);
+    desk.player.setBackground("");
+    desk.player.setProperty(engine::kPropActiveFrc, "false");
+    desk.player.setProperty(engine::kPropPreviewDropFrames, "true");
+    engine::Writer writer;
+    writer.setOutput(exported, "");
+    writer.start(&desk.player);
+    desk.player.setPosition(0, 0.0);
+    ASSERT_TRUE(desk.player.play());
+    ASSERT_TRUE(waitUntil([&] { return desk.events->count(engine::kEventEof) == 1; }, 5000));
+    writer.close();
+
+    const testing_support::ToolRun probe = runTool(
+        "ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", exported});
+    ASSERT_TRUE(probe.finished && probe.exitCode == 0);
+    // The writer's timeline starts when it joins, a moment before the player has opened the file.
+    EXPECT_NEAR(QString::fromLatin1(probe.output).trimmed().toDouble(), 1.0, 0.25);
 }
 
 }  // namespace
