@@ -17,9 +17,15 @@
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
+#include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_tab.h"
+#include "catalogue/clip_row_delegate.h"
+#include "catalogue/dataset_table_model.h"
+#include "catalogue/media_inspection.h"
 #include "engine/live_source.h"
+#include "engine/player.h"
 #include "engine/preview.h"
+#include "engine/renderer.h"
 #include "export/storage_tab.h"
 #include "playback/engine_events.h"
 #include "playback/player_panel.h"
@@ -133,8 +139,12 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
 TFrmPrincipal::~TFrmPrincipal() {
     delete livePreview_;  // it holds a plug-in of the live preview
     livePreview_ = nullptr;
-    // Consumers go before the producer they are started on.
+    delete browser_;
+    browser_ = nullptr;
+    // Consumers go before the producers they are started on.
+    m_objRenderer_.reset();
     m_pPreviewPlay_.reset();
+    m_objPlaylist_.reset();
     m_pPreviewRec_.reset();
     m_objIngest_.reset();
 }

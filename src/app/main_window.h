@@ -7,9 +7,11 @@
 
 #include <QMainWindow>
 #include <QSize>
+#include <functional>
 #include <memory>
 
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenuBar;
@@ -29,13 +31,20 @@ namespace capture {
 class LivePreviewController;
 }
 namespace catalogue {
+class CatalogueBrowser;
 class CatalogueTab;
+class MediaInspector;
 class TDM;
 }  // namespace catalogue
 namespace engine {
 class LiveSource;
+class Player;
 class Preview;
+class Renderer;
 }  // namespace engine
+namespace setup {
+class TFrmSetup;
+}
 namespace playback {
 class TEvents;
 }
@@ -117,12 +126,17 @@ public:
     void FormClose();
     void Sair1Click();
     void Setup1Click();
+    void Clientes1Click();
+    void TipoMidiaClick();
     void formata_video();
     void formata_audio();
     void mostraAviso(const QString& texto);
 
     // Asks the window to close as a request from outside would (the close button does nothing).
     void requestExternalClose();
+    // How the window's modal windows (registers, setup) are run: exec() unless a test, which
+    // cannot wait for an operator, gives another way.
+    void setModalRunner(std::function<void(QDialog*)> runner) { modalRunner_ = std::move(runner); }
     // The splash window FormShow hides at its end (not owned; may be null).
     void setSplash(QWidget* splash) { splash_ = splash; }
     // The screen width used by the first-show grid rule (the real screen unless a test sets it).
@@ -141,6 +155,14 @@ public:
     engine::LiveSource* m_objIngest() const { return m_objIngest_.get(); }
     engine::Preview* m_pPreviewRec() const { return m_pPreviewRec_.get(); }
     engine::Preview* m_pPreviewPlay() const { return m_pPreviewPlay_.get(); }
+    engine::Player* m_objPlaylist() const { return m_objPlaylist_.get(); }
+    engine::Renderer* m_objRenderer() const { return m_objRenderer_.get(); }
+    catalogue::MediaInspector* inspector() const { return inspector_.get(); }
+    catalogue::CatalogueBrowser* browser() const { return browser_; }
+    setup::TFrmSetup* setupDialog() const { return setup_; }
+    // Fills the output device list from the renderer, leaving out "WebRTC"; with no device the
+    // output switch and the list are disabled.
+    void fillRendererList();
     capture::LivePreviewController* livePreview() const { return livePreview_; }
     catalogue::TDM* dataModule() const { return dm_; }
 
@@ -151,6 +173,8 @@ protected:
 
 private:
     void createEngineObjects();
+    void showSetupDialog();
+    void runModal(QDialog* dialog);
     QSize screenClientSize() const;
     void buildPictures();
     void buildPageControl();
@@ -194,11 +218,17 @@ private:
     std::unique_ptr<engine::LiveSource> m_objIngest_;
     std::unique_ptr<engine::Preview> m_pPreviewRec_;
     std::unique_ptr<engine::Preview> m_pPreviewPlay_;
+    std::unique_ptr<engine::Player> m_objPlaylist_;
+    std::unique_ptr<engine::Renderer> m_objRenderer_;
+    std::unique_ptr<catalogue::MediaInspector> inspector_;
+    catalogue::CatalogueBrowser* browser_ = nullptr;  // child QObject
+    setup::TFrmSetup* setup_ = nullptr;               // child window, made on first use and kept
     std::shared_ptr<playback::TEvents> m_objEvents;
     std::shared_ptr<playback::TEvents> m_objEvents_Player;
     std::shared_ptr<playback::TEvents> m_objEvents_Export;
     capture::LivePreviewController* livePreview_ = nullptr;  // child QObject
     QWidget* splash_ = nullptr;
+    std::function<void(QDialog*)> modalRunner_;
     bool created_ = false;
     bool shown_ = false;
     bool closingFromOutside_ = false;

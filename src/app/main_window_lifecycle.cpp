@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/floating_point.h"
 #include "app/main_window.h"
@@ -28,15 +29,24 @@
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
+#include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_tab.h"
+#include "catalogue/clients_register.h"
+#include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
 #include "catalogue/database_error.h"
+#include "catalogue/dataset_table_model.h"
+#include "catalogue/media_inspection.h"
+#include "catalogue/media_types_register.h"
 #include "engine/error.h"
 #include "engine/live_source.h"
+#include "engine/player.h"
 #include "engine/preview.h"
+#include "engine/renderer.h"
 #include "export/storage_tab.h"
 #include "playback/engine_events.h"
 #include "playback/player_settings_group.h"
+#include "setup/setup_dialog.h"
 
 namespace app {
 
@@ -46,6 +56,15 @@ constexpr char kCreateFailed[] = "Não foi possível criar os objetos do sistema
 constexpr char kConnectFailed1[] = " Não foi possível conectar com o banco \r\n";
 constexpr char kConnectFailed2[] = " configure o caminho do banco de dados ";
 constexpr char kIngestName[] = "Ingest Live";
+constexpr char kPlayerName[] = "Video Player";
+constexpr char kRendererType[] = "renderer";
+constexpr char kDeviceConfigFile[] = "capture_card.xml";
+
+// Sets the output (side 1) video and audio formats of `object` at list positions.
+void setFormatsAt(engine::FormatControl& object, int video, int audio) {
+    object.setVideoFormat(engine::kSideOutput, object.videoFormatAt(engine::kSideOutput, video));
+    object.setAudioFormat(engine::kSideOutput, object.audioFormatAt(engine::kSideOutput, audio));
+}
 
 QString programFolder() {
     QString folder = QCoreApplication::applicationDirPath();
@@ -85,6 +104,8 @@ bool TFrmPrincipal::FormCreate(catalogue::TDM* dm) {
     connect(TimerAgenda(), &QTimer::timeout, this, &TFrmPrincipal::TimerAgendaTimer);
     connect(Sair1(), &QAction::triggered, this, &TFrmPrincipal::Sair1Click);
     connect(Setup1(), &QAction::triggered, this, &TFrmPrincipal::Setup1Click);
+    connect(Clientes1(), &QAction::triggered, this, &TFrmPrincipal::Clientes1Click);
+    connect(TipoMidia(), &QAction::triggered, this, &TFrmPrincipal::TipoMidiaClick);
     qApp->installEventFilter(this);
     return true;
 }
@@ -102,26 +123,53 @@ void TFrmPrincipal::createEngineObjects() {
     m_objEvents = std::make_shared<playback::TEvents>(stop);
     m_objIngest_->addEventSink(m_objEvents, playback::kCookieLive);
 
+    m_objPlaylist_ = std::make_unique<engine::Player>();
+    m_objPlaylist_->setName(QString::fromLatin1(kPlayerName));
     m_pPreviewPlay_ = std::make_unique<engine::Preview>();
     m_objEvents_Player = std::make_shared<playback::TEvents>(stop);
+    m_objPlaylist_->setProperty(engine::kPropLoop, "false");
+    m_objPlaylist_->addEventSink(m_objEvents_Player, playback::kCookiePlayer);
+
+    inspector_ = std::make_unique<catalogue::MediaInspector>();
     m_objEvents_Export = std::make_shared<playback::TEvents>(stop);
+
+    // Player output formats (side 1) at the stored positions.
+    setFormatsAt(*m_objPlaylist_, settingIndex(acessaRegistro(kRead, kVideoFormatOut, "")),
+                 settingIndex(acessaRegistro(kRead, kAudioFormatOut, "")));
 
     indiceFormatoVideo = settingIndex(acessaRegistro(kRead, kVideoFormat, ""));
     indiceFormatoAudio = settingIndex(acessaRegistro(kRead, kAudioFormat, ""));
     formata_video();
     formata_audio();
 
-    // The renderer's device list: none on this engine yet, so the output switch stays off.
-    playerSettingsGroup()->checkBoxOutput()->setEnabled(false);
-    playerSettingsGroup()->ComboBoxRenderer()->setEnabled(false);
+    m_objRenderer_ = std::make_unique<engine::Renderer>();
+    // The live input's positions name entries of another list: a position the renderer's list
+    // does not have leaves its format as it is instead of stopping the program.
+    if (indiceFormatoVideo < m_objRenderer_->videoFormatCount(engine::kSideOutput) &&
+        indiceFormatoAudio < m_objRenderer_->audioFormatCount(engine::kSideOutput)) {
+        setFormatsAt(*m_objRenderer_, indiceFormatoVideo, indiceFormatoAudio);
+    }
+    fillRendererList();
 
     // Live preview: audio off, video on, started on the live source.
     m_pPreviewRec_->setWindow(panelPreviewRec());
     m_pPreviewRec_->enable(QString(), false, true);
     m_objIngest_->start();
     m_pPreviewRec_->start(m_objIngest_.get());
+    // Player preview: audio off, video on; the empty player shows its background.
     m_pPreviewPlay_->setWindow(panelPreviewPlay());
     m_pPreviewPlay_->enable(QString(), false, true);
+    m_objPlaylist_->setBackground(QString::fromLatin1(engine::kBackgroundColorBars));
+    m_objPlaylist_->play();
+    m_pPreviewPlay_->start(m_objPlaylist_.get());
+
+    browser_ = new catalogue::CatalogueBrowser(catalogueTab(), dm_, inspector_.get(), this);
+    connect(browser_, &catalogue::CatalogueBrowser::statusTextRequested, this, &TFrmPrincipal::setStatusText);
+    connect(browser_, &catalogue::CatalogueBrowser::clientRegisterRequested, this, [this] {
+        auto* clientes = new catalogue::TFrmClientes(dm_, this);
+        clientes->setSelectionMode(1);
+        runModal(clientes);
+    });
 
     capture::LivePreviewController::Controls controls;
     controls.ChkVUREC = recordingPanel()->ChkVUREC();
@@ -134,6 +182,20 @@ void TFrmPrincipal::createEngineObjects() {
     QCheckBox* audioPlay = playerSettingsGroup()->checkBoxAudioPlay();
     livePreview_ = new capture::LivePreviewController(
         controls, m_pPreviewRec_.get(), [audioPlay] { return audioPlay->isChecked(); }, this);
+}
+
+void TFrmPrincipal::fillRendererList() {
+    QCheckBox* output = playerSettingsGroup()->checkBoxOutput();
+    QComboBox* list = playerSettingsGroup()->ComboBoxRenderer();
+    list->clear();
+    const int count = m_objRenderer_ ? m_objRenderer_->deviceCount(QString::fromLatin1(kRendererType)) : 0;
+    output->setEnabled(count > 0);
+    list->setEnabled(count > 0);
+    for (int i = 0; i < count; ++i) {
+        const QString name = m_objRenderer_->deviceAt(QString::fromLatin1(kRendererType), i).name;
+        if (name != QLatin1String("WebRTC")) list->addItem(name);
+    }
+    if (list->count() > 0) list->setCurrentIndex(0);
 }
 
 void TFrmPrincipal::formata_video() {
@@ -163,16 +225,29 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
 
 void TFrmPrincipal::FormShow() {
     leconfig();
-    // The device configuration file is loaded here once the engine can read it.
+    const QString deviceConfig = pastaPrograma + QString::fromLatin1(kDeviceConfigFile);
+    if (QFileInfo::exists(deviceConfig)) {
+        for (const QString& skipped : m_objIngest_->load(deviceConfig)) {
+            std::fprintf(stderr, "%s\n", qPrintable(skipped));  // a device no longer fitted
+        }
+    }
     const QString path = catalogue::configuredDatabasePath(pastaPrograma);
     if (dm_ != nullptr) {
         try {
             dm_->conecta(path, catalogue::TDM::OpenOrder::MainWindow);
+            if (browser_ != nullptr) browser_->montaFiltro();
         } catch (const std::exception&) {
             showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
                                   QString::fromUtf8(kConnectFailed2));
-            Setup1Click();
+            showSetupDialog();
         }
+    }
+    const int screenWidth = screenWidthForTest_ > 0 ? screenWidthForTest_
+                            : screen() != nullptr   ? screen()->geometry().width()
+                                                    : 0;
+    if (browser_ != nullptr) {
+        browser_->fitColumnsToScreen(screenWidth);
+        browser_->setStorageFolder(pastaStorage);
     }
     attachMainMenu();
     if (splash_ != nullptr) splash_->hide();
@@ -251,11 +326,38 @@ void TFrmPrincipal::requestExternalClose() {
 
 void TFrmPrincipal::FormClose() {
     if (m_objIngest_) m_objIngest_->close();
+    if (m_objRenderer_) m_objRenderer_->close();
 }
 
 void TFrmPrincipal::Sair1Click() { QCoreApplication::quit(); }
 
-void TFrmPrincipal::Setup1Click() {}
+void TFrmPrincipal::runModal(QDialog* dialog) {
+    if (modalRunner_) {
+        modalRunner_(dialog);
+    } else {
+        dialog->exec();
+    }
+}
+
+void TFrmPrincipal::showSetupDialog() {
+    if (setup_ == nullptr) setup_ = new setup::TFrmSetup(dm_, pastaPrograma, this);
+    setup_->setStorageFolder(pastaStorage);
+    runModal(setup_);
+}
+
+void TFrmPrincipal::Setup1Click() {
+    showSetupDialog();
+    leconfig();
+}
+
+void TFrmPrincipal::Clientes1Click() {
+    // Made at each opening; it deletes itself when closed.
+    runModal(new catalogue::TFrmClientes(dm_, this));
+}
+
+void TFrmPrincipal::TipoMidiaClick() {
+    runModal(new catalogue::TFrmTipo(dm_, pastaPrograma, pastaStorage, this));
+}
 
 void TFrmPrincipal::mostraAviso(const QString& texto) { app::mostraAviso(this, texto); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,9 +19,11 @@
 #include "catalogue/data_module.h"
 #include "engine/closed_caption_display.h"
 #include "engine/live_source.h"
+#include "engine/player.h"
 #include "engine/preview.h"
 #include "export/storage_tab.h"
 #include "playback/player_settings_group.h"
+#include "setup/setup_dialog.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
 
@@ -34,6 +37,7 @@ protected:
     // Creates the window as start-up does and shows it; waits for the first show to finish.
     void createAndShow() {
         window = std::make_unique<app::TFrmPrincipal>();
+        window->setModalRunner([this](QDialog* dialog) { modals << dialog->objectName(); });
         ASSERT_TRUE(window->FormCreate(&dm));
         window->show();
         // The first show ends by attaching the menu, or by reporting.
@@ -44,6 +48,7 @@ protected:
     testing_support::ScriptedDialogs dialogs;
     catalogue::TDM dm;
     std::unique_ptr<app::TFrmPrincipal> window;
+    QStringList modals;  // modal windows the window opened, by object name
 };
 
 }  // namespace
@@ -57,6 +62,8 @@ TEST_F(MainWindowLifecycle, EmptyDatabaseSettingConnectsToTheDefaultFileAndRepor
     EXPECT_EQ(text, " Não foi possível conectar com o banco \r\n" + expected +
                         "\r\n configure o caminho do banco de dados ");
     EXPECT_TRUE(window->pastaPrograma.endsWith('/'));
+    // Then the setup dialog, so the operator can point at the right catalogue.
+    EXPECT_EQ(modals, QStringList{window->setupDialog()->objectName()});
     // The first show goes on after the failure.
     EXPECT_TRUE(window->isMainMenuAttached());
     EXPECT_EQ(window->windowTitle(), "VARNEL-2020    - release  Vs. 10.0.01.04");
@@ -99,6 +106,7 @@ TEST_F(MainWindowLifecycle, BothAudioPreviewsRestoredAndBothValuesKept) {
 TEST_F(MainWindowLifecycle, AFlagThatIsNotBooleanStopsTheFirstShow) {
     acessaRegistro("escrever", "interrogar", "abc");
     window = std::make_unique<app::TFrmPrincipal>();
+    window->setModalRunner([this](QDialog* dialog) { modals << dialog->objectName(); });
     ASSERT_TRUE(window->FormCreate(&dm));
     EXPECT_FALSE(window->isMainMenuAttached());  // absent before the first show
     window->show();
@@ -169,4 +177,38 @@ TEST_F(MainWindowLifecycle, TheCloseButtonDoesNothingButAnOutsideRequestCloses) 
     window->requestExternalClose();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->m_objIngest()->state(), engine::kStateClosed);  // the close closed the live source
+}
+
+TEST_F(MainWindowLifecycle, OutputDeviceListLeavesOutWebRtcAndIsOffWithoutDevices) {
+    struct Case {
+        const char* name;
+        const char* devices;  // the renderer's device list for this run
+        QStringList listed;
+        bool enabled;
+    } cases[] = {
+        {"three with WebRTC second", "Card A,WebRTC,Card C", {"Card A", "Card C"}, true},
+        {"none", "", {}, false},
+    };
+    for (const Case& c : cases) {
+        qputenv("VARNEL_RENDERERS", c.devices);
+        createAndShow();
+        QComboBox* list = window->playerSettingsGroup()->ComboBoxRenderer();
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i) listed << list->itemText(i);
+        EXPECT_EQ(listed, c.listed) << c.name;
+        EXPECT_EQ(list->currentIndex(), c.listed.isEmpty() ? -1 : 0) << c.name;
+        EXPECT_EQ(list->isEnabled(), c.enabled) << c.name;
+        EXPECT_EQ(window->playerSettingsGroup()->checkBoxOutput()->isEnabled(), c.enabled) << c.name;
+        window.reset();
+    }
+    qunsetenv("VARNEL_RENDERERS");
+}
+
+TEST_F(MainWindowLifecycle, ThePlayerPreviewShowsColourBarsAtStart) {
+    createAndShow();
+    EXPECT_EQ(window->m_objPlaylist()->name(), "Video Player");
+    EXPECT_EQ(window->m_objPlaylist()->property("loop"), "false");
+    // The empty player delivers its background to its preview.
+    ASSERT_TRUE(waitUntil(
+        [&] { return window->m_pPreviewPlay()->property("stat::video_frames").toInt() > 2; }, 15000));
 }
