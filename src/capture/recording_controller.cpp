@@ -1,0 +1,246 @@
+#include "capture/recording_controller.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/shared/dialogs.h"
+#include "app/shared/funcoes.h"
+#include "app/shared/settings_store.h"
+#include "capture/level_meter.h"
+#include "capture/rec_settings_group.h"
+#include "capture/recording_panel.h"
+#include "catalogue/data_module.h"
+#include "catalogue/media_inspection.h"
+#include "engine/live_source.h"
+#include "engine/object.h"
+#include "engine/writer.h"
+
+namespace capture {
+
+namespace {
+
+constexpr char kDefaultExtension[] = "avi";
+constexpr char kRecStatus[] = "REC";
+constexpr char kStopStatus[] = "STOP";
+constexpr char kRecStatusStyle[] = "color: #ff0000;";
+constexpr char kStopStatusStyle[] = "color: #808080;";
+
+constexpr char kUnsafeCodeWarning[] =
+    "O código \"%1\" não pode ser usado como nome de arquivo: o arquivo ficaria fora da pasta de "
+    "gravação. Não use \"/\", \"\\\", \".\", \"..\" nem caracteres de controle.";
+constexpr char kUnsafeExtensionWarning[] =
+    "A extensão \"%1\" configurada não pode ser usada: o arquivo ficaria fora da pasta de gravação.";
+constexpr char kExistingFileWarning[] =
+    "O arquivo %1 já existe e não será sobrescrito. Digite outro código para gravar.";
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The code edit's text as an integer the way the code rules read it: `fallback` when it is not one.
+// The clip code is a 32-bit integer, so larger numbers count as not a number.
+qint64 textAsInteger(const QString& text, qint64 fallback) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : fallback;
+}
+
+// Re-enables the clip dataset's controls however the record steps end, so a failed append does
+// not leave the edit panel frozen.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(catalogue::Dataset& dataset) : dataset_(dataset) { dataset_.disableControls(); }
+    ~ControlsDisabled() { dataset_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    catalogue::Dataset& dataset_;
+};
+
+}  // namespace
+
+QString clipCodeText(qint64 n) {
+    const QString digits = QStringLiteral("%1").arg(n < 0 ? -n : n, 8, 10, QLatin1Char('0'));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+bool isSafeFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (const QChar ch : name) {
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\')) return false;
+        if (ch.category() == QChar::Other_Control) return false;
+    }
+    return true;
+}
+
+RecordingController::RecordingController(RecordingPanel* panel, RecSettingsGroup* recSettings,
+                                         app::LevelBar* VUIngest, QTimer* TimerRec, engine::Writer* myWriter,
+                                         engine::LiveSource* m_objIngest, catalogue::TDM* dm,
+                                         catalogue::MediaInspector* inspector,
+                                         std::function<QString()> pastaStorage,
+                                         std::function<QString()> parametrosCodec,
+                                         std::function<void()> refreshStorageList, QObject* parent)
+    : QObject(parent),
+      panel_(panel),
+      recSettings_(recSettings),
+      VUIngest_(VUIngest),
+      TimerRec_(TimerRec),
+      myWriter_(myWriter),
+      m_objIngest_(m_objIngest),
+      dm_(dm),
+      inspector_(inspector),
+      pastaStorage_(std::move(pastaStorage)),
+      parametrosCodec_(std::move(parametrosCodec)),
+      refreshStorageList_(std::move(refreshStorageList)) {
+    connect(panel_->BtRec(), &QPushButton::clicked, this, &RecordingController::BtRecClick);
+    connect(panel_->BtStopRec(), &QPushButton::clicked, this, &RecordingController::BtStopRecClick);
+    connect(TimerRec_, &QTimer::timeout, this, &RecordingController::TimerRecTimer);
+    panel_->EdCodigo()->installEventFilter(this);
+}
+
+RecordingController::~RecordingController() = default;
+
+bool RecordingController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_->EdCodigo() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        EdCodigoClick();
+    return QObject::eventFilter(watched, event);
+}
+
+void RecordingController::BtRecClick() {
+    catalogue::Dataset& clips = dm_->Sql_Clips();
+    if (clips.state() == catalogue::Dataset::State::Edit ||
+        clips.state() == catalogue::Dataset::State::Insert) {
+        app::mostraAviso(panel_, utf8(kClipInEditWarning));
+        return;
+    }
+
+    const QString ext = app::acessaRegistro(QStringLiteral("ler"), app::settings::kExtensao,
+                                            QString::fromLatin1(kDefaultExtension));
+
+    // The code: the typed number, or the next number after the list's last ID that no listed clip
+    // uses yet.
+    QLineEdit* edit = panel_->EdCodigo();
+    const QString typed = edit->text();
+    qint64 n = 0;
+    if (!typed.isEmpty()) {
+        n = textAsInteger(typed, 0);
+    } else {
+        catalogue::Dataset& list = dm_->sql_clips_pesquisa();
+        list.last();
+        n = list.field(QStringLiteral("ID")).asInteger() + 1;
+        while (list.locate(QStringLiteral("codigo"), clipCodeText(n))) ++n;
+    }
+    const QString codigo = clipCodeText(n);
+
+    // Only an empty edit or a positive number is padded; other texts name the file as typed.
+    const QString fileCode = (typed.isEmpty() || textAsInteger(typed, -1) > 0) ? codigo : typed;
+    const QString titulo = utf8(kRecordedTitlePrefix) + codigo;
+
+    // The typed text becomes a file name: refuse anything that would leave the storage folder.
+    if (!isSafeFileName(fileCode)) {
+        app::mostraAviso(panel_, utf8(kUnsafeCodeWarning).arg(fileCode));
+        return;
+    }
+    const QString fileName = fileCode + QLatin1Char('.') + ext;
+    if (!isSafeFileName(fileName)) {
+        app::mostraAviso(panel_, utf8(kUnsafeExtensionWarning).arg(ext));
+        return;
+    }
+    const QString arquivo = pastaStorage_() + QLatin1Char('/') + fileName;
+
+    const int s = myWriter_->state();
+    const bool resumes = s == engine::kStatePaused || s == engine::kStateRunning;
+    if (!resumes) {
+        // The writer would overwrite the file, and with it a clip already recorded.
+        const QFileInfo existing(arquivo);
+        if (existing.exists() || existing.isSymLink()) {
+            app::mostraAviso(panel_, utf8(kExistingFileWarning).arg(QDir::toNativeSeparators(arquivo)));
+            return;
+        }
+    }
+
+    if (fileCode != typed) edit->setText(fileCode);
+    arquivoGravacao_ = arquivo;
+
+    if (s == engine::kStatePaused) {
+        myWriter_->start(m_objIngest_);
+    } else if (s == engine::kStateRunning) {
+        myWriter_->setOutput(QString(), QString());
+    } else {
+        // A writer that cannot start throws here, before anything is shown or recorded.
+        myWriter_->setOutput(arquivo, parametrosCodec_());
+        myWriter_->setProperty(QString::fromLatin1(engine::kPropPlayWhileRec), QStringLiteral("true"));
+        myWriter_->setProperty(QString::fromLatin1(engine::kPropEmbedCc), QStringLiteral("true"));
+        myWriter_->start(m_objIngest_);
+        panel_->LblStatusRec()->setText(QString::fromLatin1(kRecStatus));
+        panel_->LblStatusRec()->setStyleSheet(QString::fromLatin1(kRecStatusStyle));
+        refreshStorage();
+        TimerRec_->start();
+        recSettings_->CheckBoxDelay()->setEnabled(false);
+    }
+
+    appendClip(arquivo, codigo, titulo);
+
+    panel_->BtRec()->setEnabled(false);
+    panel_->BtStopRec()->setEnabled(true);
+}
+
+void RecordingController::appendClip(const QString& arquivo, const QString& codigo, const QString& titulo) {
+    catalogue::Dataset& clips = dm_->Sql_Clips();
+    catalogue::Dataset& list = dm_->sql_clips_pesquisa();
+    const ControlsDisabled frozen(clips);
+
+    clips.append();
+    clips.field(QStringLiteral("ARQUIVO")).setAsString(arquivo);
+    clips.field(QStringLiteral("CODIGO")).setAsString(codigo);
+    clips.field(QStringLiteral("TITULO")).setAsString(titulo);
+    clips.field(QStringLiteral("CUE_IN")).setAsFloat(0);
+    clips.field(QStringLiteral("CUE_OUT")).setAsFloat(0);
+    clips.field(QStringLiteral("INFO")).setAsString(QString());
+
+    // The class comes from the list's current row (the row the code search stopped on, or the
+    // operator's choice); a failed inspection keeps the class of the last good one.
+    const QString listed = list.field(QStringLiteral("ARQUIVO")).asString();
+    if (!listed.isEmpty()) inspector_->verificaIngest(listed);
+    clips.field(QStringLiteral("FORMATO")).setAsString(inspector_->padraoVideo());
+
+    clips.post();
+    clips.refresh();
+    clips.last();
+    list.last();
+}
+
+void RecordingController::BtStopRecClick() {
+    TimerRec_->stop();
+    myWriter_->close();
+    panel_->LblStatusRec()->setText(QString::fromLatin1(kStopStatus));
+    panel_->LblStatusRec()->setStyleSheet(QString::fromLatin1(kStopStatusStyle));
+    refreshStorage();
+    panel_->BtRec()->setEnabled(true);
+    panel_->BtStopRec()->setEnabled(false);
+    panel_->EdCodigo()->clear();
+    recSettings_->CheckBoxDelay()->setEnabled(true);
+}
+
+void RecordingController::TimerRecTimer() {
+    controlaVu(VUIngest_, m_objIngest_);
+    const int s = myWriter_->state();
+    const QString seconds = myWriter_->property(QString::fromLatin1(engine::kPropStatVideoTime));
+    if (s == engine::kStateRunning)
+        panel_->LabelTempoIngest()->setText(app::formataTempo(app::textoParaReal(seconds)));
+}
+
+void RecordingController::EdCodigoClick() { panel_->EdCodigo()->clear(); }
+
+void RecordingController::refreshStorage() {
+    if (refreshStorageList_) refreshStorageList_();
+}
+
+}  // namespace capture

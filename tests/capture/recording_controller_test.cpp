@@ -1,0 +1,437 @@
+// REC, STOP, the recording tick and the code edit on a real catalogue, the built-in test sources and a
+// real writer into a temporary storage folder: the clip codes and file names, the record appended at
+// REC, the controls of both states, and the refusals that keep media files and the folder safe.
+
+#include "capture/recording_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "app/shared/funcoes.h"
+#include "app/shared/level_bar.h"
+#include "app/shared/settings_store.h"
+#include "capture/rec_settings_group.h"
+#include "capture/recording_panel.h"
+#include "catalogue/catalogue_fixture.h"
+#include "catalogue/data_module.h"
+#include "catalogue/media_inspection.h"
+#include "engine/error.h"
+#include "engine/test_sources.h"
+#include "engine/writer.h"
+#include "support/media_fixtures.h"
+#include "support/scripted_dialogs.h"
+#include "support/wait.h"
+
+using catalogue::TDM;
+using testing_support::waitUntil;
+
+namespace {
+
+void setSetting(const char* name, const QString& value) { app::acessaRegistro("escrever", name, value); }
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The source and writer are made once per test process: building and starting them is the slow part.
+struct Engine {
+    std::unique_ptr<engine::LiveSource> source = engine_testing::makeTestSource();
+    engine::Writer writer;
+    Engine() { source->start(); }
+};
+
+Engine& sharedEngine() {
+    static Engine engine;
+    return engine;
+}
+
+// Everything the main window hands the controller, on a fresh catalogue and storage folder.
+class Rig {
+public:
+    Rig() : storageFolder(root.filePath("Storage")) {
+        QDir().mkpath(storageFolder);
+        VUIngest.setMaximum(255);
+        TimerRec.setInterval(33);
+        dm.conecta(file.path(), TDM::OpenOrder::MainWindow);
+    }
+    ~Rig() {
+        // A failed check must not leave the shared writer recording into the next rig's folder.
+        if (engineParts.writer.state() != engine::kStateClosed) engineParts.writer.close();
+    }
+
+    void makeController() {
+        controller = std::make_unique<capture::RecordingController>(
+            &panel, &recSettings, &VUIngest, &TimerRec, &engineParts.writer, engineParts.source.get(), &dm,
+            &inspector, [this] { return storageFolder; }, [] { return QString(); },
+            [this] { ++storageRefreshes; });
+    }
+    // The catalogue is filled before the data module reads it.
+    void reconnect() { dm.conecta(file.path(), TDM::OpenOrder::MainWindow); }
+
+    int clipCount() const { return file.scalar("select count(*) from clips").toInt(); }
+    QVariant lastClip(const char* column) const {
+        return file.scalar(QStringLiteral("select %1 from clips order by ID desc limit 1").arg(column));
+    }
+    QString storagePath(const QString& name) const { return storageFolder + '/' + name; }
+    QStringList storageEntries() const { return entries(storageFolder); }
+    // What sits beside the storage folder: a name that escaped it would show here.
+    QStringList besideStorage() const { return entries(root.path()); }
+
+    static QStringList entries(const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+
+    Engine& engineParts = sharedEngine();
+    catalogue_testing::CatalogueFile file;
+    QTemporaryDir root;
+    QString storageFolder;
+    TDM dm;
+    catalogue::MediaInspector inspector;
+    capture::RecordingPanel panel;
+    capture::RecSettingsGroup recSettings;
+    app::LevelBar VUIngest;
+    QTimer TimerRec;
+    int storageRefreshes = 0;
+    std::unique_ptr<capture::RecordingController> controller;
+};
+
+class RecordingControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setSetting(app::settings::kExtensao, "avi");
+        setSetting("cliente_padrao", "");
+        setSetting("tipo_padrao", "");
+        setSetting("interrogar", "0");
+    }
+    testing_support::ScriptedDialogs dialogs;
+};
+
+struct Probe {
+    QString format;
+    int videoStreams = 0;
+    double duration = 0;
+};
+
+Probe probe(const QString& path) {
+    Probe result;
+    const auto run = testing_support::runTool(
+        "ffprobe", {"-v", "error", "-of", "json", "-show_format", "-show_streams", path});
+    if (!run.finished || run.exitCode != 0) return result;
+    const QJsonObject root = QJsonDocument::fromJson(run.output).object();
+    result.format = root.value("format").toObject().value("format_name").toString();
+    result.duration = root.value("format").toObject().value("duration").toString().toDouble();
+    for (const QJsonValue& stream : root.value("streams").toArray())
+        if (stream.toObject().value("codec_type").toString() == "video") ++result.videoStreams;
+    return result;
+}
+
+// The colour the label's text is painted in.
+QColor textColour(QLabel* label) {
+    label->ensurePolished();
+    return label->palette().color(label->foregroundRole());
+}
+
+double videoTime(const engine::Writer& writer) {
+    return writer.property(engine::kPropStatVideoTime).toDouble();
+}
+
+}  // namespace
+
+TEST(ClipCode, EightDigitsAtLeastWithTheSignInFront) {
+    struct Case {
+        qint64 n;
+        const char* text;
+    } cases[] = {{1, "00000001"},          {0, "00000000"},   {44, "00000044"},
+                 {123456789, "123456789"}, {-5, "-00000005"}, {2147483647, "2147483647"}};
+    for (const Case& c : cases) EXPECT_EQ(capture::clipCodeText(c.n), c.text) << c.n;
+}
+
+TEST_F(RecordingControllerTest, CodesAndFileNamesFromTheTypedText) {
+    struct Row {
+        int id;
+        const char* codigo;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        const char* extensao;
+        const char* typed;
+        const char* codigo;    // CODIGO of the new clip
+        const char* shown;     // EdCodigo after REC
+        const char* fileName;  // in the storage folder
+    } cases[] = {
+        {"empty code, empty catalogue", {}, "avi", "", "00000001", "00000001", "00000001.avi"},
+        {"empty code skips the listed codes after the last ID",
+         {{1, "00000042"}, {2, "00000043"}, {41, "00000050"}},
+         "avi",
+         "",
+         "00000044",
+         "00000044",
+         "00000044.avi"},
+        {"a number is padded", {}, "avi", "12", "00000012", "00000012", "00000012.avi"},
+        {"a code already in the catalogue is used again",
+         {{5, "00000012"}},
+         "avi",
+         "12",
+         "00000012",
+         "00000012",
+         "00000012.avi"},
+        {"a text is code zero and names the file as typed", {}, "avi", "ABC", "00000000", "ABC", "ABC.avi"},
+        {"zero stays as typed", {}, "avi", "0", "00000000", "0", "0.avi"},
+        {"a negative number stays as typed", {}, "avi", "-5", "-00000005", "-5", "-5.avi"},
+        {"an extension with a dot gives two dots", {}, ".avi", "7", "00000007", "00000007", "00000007..avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        for (const Row& row : c.rows)
+            rig.file.exec("insert into clips (ID, CODIGO, TITULO) values (?, ?, ?)",
+                          {row.id, row.codigo, "x"});
+        rig.reconnect();
+        setSetting(app::settings::kExtensao, c.extensao);
+        rig.makeController();
+        rig.panel.EdCodigo()->setText(c.typed);
+
+        rig.controller->BtRecClick();
+
+        const QString expectedFile = rig.storagePath(c.fileName);
+        EXPECT_EQ(rig.panel.EdCodigo()->text(), c.shown);
+        EXPECT_EQ(rig.controller->arquivoGravacao(), expectedFile);
+        EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateRunning);
+        EXPECT_EQ(rig.clipCount(), static_cast<int>(c.rows.size()) + 1);
+        EXPECT_EQ(rig.lastClip("CODIGO").toString(), c.codigo);
+        EXPECT_EQ(rig.lastClip("TITULO").toString(), QString::fromUtf8("video capturado código ") + c.codigo);
+        EXPECT_EQ(rig.lastClip("ARQUIVO").toString(), expectedFile);
+        rig.controller->BtStopRecClick();
+        EXPECT_TRUE(QFile::exists(expectedFile));
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+    }
+}
+
+TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecord) {
+    Rig rig;
+    rig.makeController();
+    capture::RecordingPanel& panel = rig.panel;
+    QCheckBox* delay = rig.recSettings.CheckBoxDelay();
+    const QString expectedFile = rig.storagePath("00000001.avi");
+
+    QTest::mouseClick(panel.BtRec(), Qt::LeftButton);
+
+    EXPECT_EQ(panel.LblStatusRec()->text(), "REC");
+    EXPECT_EQ(textColour(panel.LblStatusRec()), QColor(255, 0, 0));
+    EXPECT_FALSE(panel.BtRec()->isEnabled());
+    EXPECT_TRUE(panel.BtStopRec()->isEnabled());
+    EXPECT_FALSE(delay->isEnabled());
+    EXPECT_TRUE(rig.TimerRec.isActive());
+    EXPECT_EQ(rig.storageRefreshes, 1);
+    EXPECT_EQ(rig.engineParts.writer.property(engine::kPropPlayWhileRec), "true");
+    EXPECT_EQ(rig.engineParts.writer.property(engine::kPropEmbedCc), "true");
+    EXPECT_EQ(rig.dm.Sql_Clips().state(), catalogue::Dataset::State::Browse);
+    EXPECT_EQ(rig.dm.Sql_Clips().field("CODIGO").asString(), "00000001") << "the new clip is current";
+    EXPECT_FALSE(rig.dm.Sql_Clips().controlsDisabled());
+    EXPECT_EQ(rig.lastClip("TITULO").toString(), QString::fromUtf8("video capturado código 00000001"));
+    EXPECT_EQ(rig.lastClip("ARQUIVO").toString(), expectedFile);
+    EXPECT_EQ(rig.lastClip("CUE_IN").toDouble(), 0.0);
+    EXPECT_EQ(rig.lastClip("CUE_OUT").toDouble(), 0.0);
+    EXPECT_EQ(rig.lastClip("INFO").toString(), "");
+    EXPECT_EQ(rig.lastClip("FORMATO").toString(), "") << "nothing inspected yet in this run";
+
+    // The tick runs with the timer: the duration and the live level follow the recording.
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.engineParts.writer) >= 1.0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return panel.LabelTempoIngest()->text() >= "00:00:01:00"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return rig.VUIngest.position() > 0; }, 5000));
+
+    // One tick shows exactly the writer's reading (sampled when it did not move during the tick).
+    rig.TimerRec.stop();
+    bool sampled = false;
+    for (int attempt = 0; attempt < 50 && !sampled; ++attempt) {
+        const QString before = rig.engineParts.writer.property(engine::kPropStatVideoTime);
+        rig.controller->TimerRecTimer();
+        if (rig.engineParts.writer.property(engine::kPropStatVideoTime) != before) continue;
+        sampled = true;
+        EXPECT_EQ(panel.LabelTempoIngest()->text(), app::formataTempo(app::textoParaReal(before)));
+    }
+    EXPECT_TRUE(sampled);
+    rig.TimerRec.start();
+
+    QTest::mouseClick(panel.BtStopRec(), Qt::LeftButton);
+
+    EXPECT_EQ(panel.LblStatusRec()->text(), "STOP");
+    EXPECT_EQ(textColour(panel.LblStatusRec()), QColor(0x80, 0x80, 0x80));
+    EXPECT_TRUE(panel.BtRec()->isEnabled());
+    EXPECT_FALSE(panel.BtStopRec()->isEnabled());
+    EXPECT_TRUE(delay->isEnabled());
+    EXPECT_FALSE(rig.TimerRec.isActive());
+    EXPECT_EQ(panel.EdCodigo()->text(), "");
+    EXPECT_EQ(rig.storageRefreshes, 2);
+    EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+    EXPECT_EQ(rig.clipCount(), 1) << "STOP writes nothing to the catalogue";
+
+    // The tick of a closed writer leaves the last duration shown.
+    const QString shown = panel.LabelTempoIngest()->text();
+    rig.controller->TimerRecTimer();
+    EXPECT_EQ(panel.LabelTempoIngest()->text(), shown);
+
+    const Probe file = probe(expectedFile);
+    EXPECT_EQ(file.format, "avi");
+    EXPECT_EQ(file.videoStreams, 1);
+    EXPECT_GE(file.duration, 0.9);
+
+    // The next clip takes its class from the list's current row: the file just recorded.
+    rig.controller->BtRecClick();
+    rig.controller->BtStopRecClick();
+    EXPECT_EQ(rig.lastClip("CODIGO").toString(), "00000002");
+    EXPECT_EQ(rig.lastClip("FORMATO").toString(), catalogue::resolutionClass("320", "240"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(RecordingControllerTest, RecWhileAClipIsEditedWarnsAndStartsNothing) {
+    Rig rig;
+    rig.makeController();
+    rig.panel.EdCodigo()->setText("12");
+    rig.dm.Sql_Clips().append();
+
+    rig.controller->BtRecClick();
+
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0].title, "VARNEL-2020");
+    EXPECT_EQ(dialogs.messages()[0].text,
+              QString::fromUtf8("Primeiramente Salve ou cancele o clipe em edição!"));
+    EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+    EXPECT_TRUE(rig.storageEntries().isEmpty());
+    EXPECT_TRUE(rig.panel.BtRec()->isEnabled());
+    EXPECT_EQ(rig.panel.LblStatusRec()->text(), "STOP");
+    EXPECT_EQ(rig.panel.EdCodigo()->text(), "12");
+    rig.dm.Sql_Clips().cancel();
+    EXPECT_EQ(rig.clipCount(), 0);
+}
+
+TEST_F(RecordingControllerTest, RecNeverOverwritesAnExistingFile) {
+    Rig rig;
+    rig.makeController();
+    const QString existing = rig.storagePath("00000012.avi");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier recording");
+    }
+    rig.panel.EdCodigo()->setText("12");
+
+    rig.controller->BtRecClick();
+
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(QDir::toNativeSeparators(existing)))
+        << dialogs.messages()[0].text.toStdString();
+    EXPECT_EQ(readAll(existing), "an earlier recording");
+    EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+    EXPECT_EQ(rig.clipCount(), 0);
+    EXPECT_TRUE(rig.panel.BtRec()->isEnabled());
+    EXPECT_EQ(rig.panel.EdCodigo()->text(), "12");
+    EXPECT_EQ(rig.controller->arquivoGravacao(), "");
+}
+
+TEST_F(RecordingControllerTest, CodesAndExtensionsThatLeaveTheStorageFolderAreRefused) {
+    struct Case {
+        const char* name;
+        QString typed;
+        const char* extensao;
+    } cases[] = {
+        {"parent folder", "../escape", "avi"},
+        {"a slash", "sub/clip", "avi"},
+        {"a backslash", "sub\\clip", "avi"},
+        {"a dot", ".", "avi"},
+        {"two dots", "..", "avi"},
+        {"a tab", "ab\tc", "avi"},
+        {"a line feed", "ab\nc", "avi"},
+        {"an extension with a separator", "", "avi/../../escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.makeController();
+        setSetting(app::settings::kExtensao, c.extensao);
+        rig.panel.EdCodigo()->setText(c.typed);
+        dialogs.clear();
+
+        rig.controller->BtRecClick();
+
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages()[0].title, "VARNEL-2020");
+        EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+        EXPECT_EQ(rig.clipCount(), 0);
+        EXPECT_TRUE(rig.storageEntries().isEmpty());
+        EXPECT_EQ(rig.besideStorage(), QStringList{"Storage"});
+        EXPECT_TRUE(rig.panel.BtRec()->isEnabled());
+        EXPECT_EQ(rig.panel.LblStatusRec()->text(), "STOP");
+    }
+}
+
+TEST_F(RecordingControllerTest, AWriterThatCannotStartRaisesAndNoClipIsRecorded) {
+    Rig rig;
+    rig.storageFolder = rig.root.filePath("missing");
+    rig.makeController();
+
+    try {
+        rig.controller->BtRecClick();
+        ADD_FAILURE() << "REC into a missing folder did not raise";
+    } catch (const engine::Error& error) {
+        EXPECT_FALSE(error.message().isEmpty());
+    }
+
+    EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+    EXPECT_EQ(rig.clipCount(), 0);
+    EXPECT_TRUE(rig.panel.BtRec()->isEnabled());
+    EXPECT_FALSE(rig.panel.BtStopRec()->isEnabled());
+    EXPECT_EQ(rig.panel.LblStatusRec()->text(), "STOP");
+    EXPECT_FALSE(rig.TimerRec.isActive());
+    EXPECT_TRUE(rig.recSettings.CheckBoxDelay()->isEnabled());
+    EXPECT_EQ(rig.dm.Sql_Clips().state(), catalogue::Dataset::State::Browse);
+}
+
+TEST_F(RecordingControllerTest, RecWithTheWriterRunningFinishesItsFileAndAppendsTheClip) {
+    Rig rig;
+    rig.makeController();
+    engine::Writer& writer = rig.engineParts.writer;
+    const QString running = rig.storagePath("running.avi");
+    writer.setOutput(running, QString());
+    writer.start(rig.engineParts.source.get());
+    ASSERT_EQ(writer.state(), engine::kStateRunning);
+    rig.panel.EdCodigo()->setText("9");
+
+    rig.controller->BtRecClick();
+
+    EXPECT_EQ(writer.state(), engine::kStateClosed);
+    EXPECT_TRUE(QFile::exists(running));
+    EXPECT_EQ(rig.lastClip("CODIGO").toString(), "00000009");
+    EXPECT_FALSE(rig.panel.BtRec()->isEnabled());
+    EXPECT_TRUE(rig.panel.BtStopRec()->isEnabled());
+    // The status, the tick and "Pré REC" are left as they were.
+    EXPECT_EQ(rig.panel.LblStatusRec()->text(), "STOP");
+    EXPECT_FALSE(rig.TimerRec.isActive());
+    EXPECT_TRUE(rig.recSettings.CheckBoxDelay()->isEnabled());
+}
+
+TEST_F(RecordingControllerTest, EveryClickInTheCodeEditClearsIt) {
+    Rig rig;
+    rig.makeController();
+    for (const char* text : {"00000012", "ABC"}) {
+        rig.panel.EdCodigo()->setText(text);
+        QTest::mouseClick(rig.panel.EdCodigo(), Qt::LeftButton);
+        EXPECT_EQ(rig.panel.EdCodigo()->text(), "") << text;
+    }
+}
