@@ -1,0 +1,261 @@
+#include "playback/player_controller.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+// Complete before the browser's header, whose inline accessors need them.
+#include "app/shared/dialogs.h"
+#include "app/shared/funcoes.h"
+#include "app/shared/level_bar.h"
+#include "capture/level_meter.h"
+#include "catalogue/catalogue_browser.h"
+#include "catalogue/clip_row_delegate.h"
+#include "catalogue/data_module.h"
+#include "catalogue/dataset_table_model.h"
+#include "catalogue/media_inspection.h"
+#include "engine/player.h"
+#include "playback/player_panel.h"
+
+namespace playback {
+
+namespace {
+
+constexpr char kStatusPlay[] = "PLAY";
+constexpr char kStatusStop[] = "STOP";
+constexpr char kZeroTime[] = "00:00:00:00";
+constexpr char kTickError[] = " Erro no timer do ingest";
+// Type of clips whose ARQUIVO is a source text for the engine rather than a file of their own.
+constexpr char kStreamType[] = "ST";
+
+QString name(const char* text) { return QString::fromLatin1(text); }
+
+}  // namespace
+
+double playedTotal(const engine::ItemTimes& times) { return times.out > times.in ? times.out : times.length; }
+
+int barPosition(double position, double total, int minimum, int maximum) {
+    if (!(total > 0.0) || !std::isfinite(position)) return minimum;
+    const double raw = static_cast<double>(maximum - minimum) * position / total;
+    // Clamped before the conversion so a position past the total cannot overflow; the default
+    // rounding mode takes halves to the even neighbour.
+    const double kept = std::clamp(raw, static_cast<double>(minimum), static_cast<double>(maximum));
+    return static_cast<int>(std::nearbyint(kept));
+}
+
+double seekTarget(const engine::ItemTimes& times, int bar, int maximum) {
+    const double span = times.out > times.in ? times.out - times.in : times.length - times.in;
+    return times.in + span * bar / maximum;
+}
+
+PlayerController::PlayerController(PlayerPanel* panel, app::LevelBar* VUPlay, QTimer* TimerPlay,
+                                   QAction* Forward, QAction* Rewind, engine::Player* player,
+                                   engine::Preview* preview, catalogue::TDM* dm,
+                                   catalogue::CatalogueBrowser* browser, catalogue::MediaInspector* inspector,
+                                   std::function<void(const QString&)> statusText,
+                                   std::function<QString()> arquivoGravacao, QObject* parent)
+    : QObject(parent),
+      panel_(panel),
+      VUPlay_(VUPlay),
+      TimerPlay_(TimerPlay),
+      player_(player),
+      preview_(preview),
+      dm_(dm),
+      inspector_(inspector),
+      statusText_(std::move(statusText)),
+      arquivoGravacao_(std::move(arquivoGravacao)) {
+    connect(panel_->BtPlay(), &QPushButton::clicked, this, [this] { BtPlayClick(); });
+    connect(panel_->BtPausa(), &QPushButton::clicked, this, [this] { BtPausaClick(); });
+    connect(panel_->BtStop(), &QPushButton::clicked, this, [this] { BtStopClick(); });
+    connect(panel_->BtCueIn(), &QPushButton::clicked, this, [this] { MarcaCue(0); });
+    connect(panel_->btCueOut(), &QPushButton::clicked, this, [this] { MarcaCue(1); });
+    connect(panel_->TBPlay(), &QSlider::valueChanged, this, [this](int position) { TBPlayChange(position); });
+    connect(TimerPlay_, &QTimer::timeout, this, [this] { TimerPlayTimer(); });
+    if (Forward) connect(Forward, &QAction::triggered, this, [this] { ForwardExecute(); });
+    if (Rewind) connect(Rewind, &QAction::triggered, this, [this] { RewindExecute(); });
+    panel_->TBPlay()->installEventFilter(this);
+    panel_->LblDuracao()->installEventFilter(this);
+    panel_->LblParcial()->installEventFilter(this);
+    if (browser) {
+        connect(browser, &catalogue::CatalogueBrowser::workingClipChanged, this,
+                [this](const QString& arquivo, double in, double out) { setWorkingClip(arquivo, in, out); });
+        connect(browser, &catalogue::CatalogueBrowser::playRequested, this,
+                [this](const QString& arquivo, double in, double out) { openClip(arquivo, in, out); });
+    }
+}
+
+PlayerController::~PlayerController() = default;
+
+void PlayerController::setWorkingClip(const QString& arquivo, double cueIn, double cueOut) {
+    arquivoAtual_ = arquivo;
+    cueIn_ = cueIn;
+    cueOut_ = cueOut;
+}
+
+QString PlayerController::listText(const char* field) {
+    catalogue::Dataset& list = dm_->sql_clips_pesquisa();
+    if (!list.isActive() || list.isEmpty()) return QString();
+    return list.field(name(field)).asString();
+}
+
+void PlayerController::followListRow() {
+    catalogue::Dataset& list = dm_->sql_clips_pesquisa();
+    catalogue::Dataset& clips = dm_->Sql_Clips();
+    if (!list.isActive() || list.isEmpty() || !clips.isActive()) return;
+    clips.locate(name("id"), list.field(name("ID")).value());
+}
+
+void PlayerController::updateExportForListType() {
+    panel_->BtExportar()->setEnabled(listText("TIPO") == QLatin1String(kStreamType));
+}
+
+void PlayerController::openClip(const QString& arquivo, double cueIn, double cueOut) {
+    if (!catalogue::clipFileExists(arquivo)) return;
+    setWorkingClip(arquivo, cueIn, cueOut);
+    BtPlayClick();
+}
+
+void PlayerController::BtPlayClick() {
+    if (closeExport_) closeExport_();
+    followListRow();
+    if (statusText_) statusText_(listText("INFO"));
+    arquivoAtual_ = listText("ARQUIVO");
+    player_->remove(0, -1);
+
+    const bool stream = listText("TIPO") == QLatin1String(kStreamType);
+    const QString gravacao = arquivoGravacao_ ? arquivoGravacao_() : QString();
+    if (catalogue::clipFileExists(arquivoAtual_) || stream) {
+        player_->add(arquivoAtual_);
+    } else if (catalogue::clipFileExists(gravacao)) {
+        // The clip's own file is gone: the latest recording stands in, cut to the working cues.
+        player_->add(gravacao);
+        if (const auto item = player_->item(0)) item->setInOut(cueIn_, cueOut_);
+        player_->setPosition(0, 0.0);
+    } else {
+        return;
+    }
+
+    TimerPlay_->start();
+    player_->play();
+    panel_->LblStatusPlay()->setText(name(kStatusPlay));
+    if (inspector_ && statusText_) statusText_(inspector_->verificaIngest(arquivoAtual_));
+    panel_->LblParcial()->setText(app::formataTempo(cueOut_ - cueIn_));
+    panel_->BtExportar()->setEnabled(stream);
+}
+
+void PlayerController::BtPausaClick() {
+    if (player_->state() == engine::kStatePaused)
+        player_->play();
+    else
+        player_->pause();
+}
+
+void PlayerController::BtStopClick() {
+    if (closeExport_) closeExport_();
+    player_->setBackground(name(engine::kBackgroundColorBars));
+    player_->stop();
+    player_->setPosition(0, 0.0);
+    if (refreshStorageList_) refreshStorageList_();
+    if (clearRecordingCode_) clearRecordingCode_();
+    panel_->LblStatusPlay()->setText(name(kStatusStop));
+    updateExportForListType();
+    cueIn_ = 0.0;
+    cueOut_ = 0.0;
+    TimerPlay_->stop();
+    if (VUPlay_) VUPlay_->setPosition(0);
+    panel_->TempoAtual()->setText(name(kZeroTime));
+    panel_->LblDuracao()->setText(name(kZeroTime));
+    panel_->LblParcial()->setText(name(kZeroTime));
+    panel_->TBPlay()->setValue(0);
+}
+
+void PlayerController::TimerPlayTimer() {
+    if (!player_ || player_->itemCount() <= 0) return;
+    try {
+        const engine::PlaylistPosition position = player_->currentPosition();
+        const auto item = player_->item(position.item);
+        if (!item) throw std::runtime_error("no playing item");
+        const double total = playedTotal(item->times());
+        posicaoAtual_ = position.seconds;
+        QSlider* bar = panel_->TBPlay();
+        if (!posicionando_)
+            bar->setValue(barPosition(position.seconds, total, bar->minimum(), bar->maximum()));
+        panel_->TempoAtual()->setText(app::formataTempo(position.seconds));
+        panel_->LblDuracao()->setText(app::formataTempo(total));
+        capture::controlaVu(VUPlay_, player_);
+    } catch (const std::exception&) {
+        // Ticks go on while the box is open; one box at a time keeps a lasting failure from
+        // stacking boxes 30 times a second.
+        if (tickErrorShown_) return;
+        tickErrorShown_ = true;
+        app::showMessage(panel_->window(), name(kTickError));
+        tickErrorShown_ = false;
+    }
+}
+
+void PlayerController::TBPlayChange(int position) {
+    if (!posicionando_) return;
+    const engine::ItemTimes times = player_->inOut();
+    player_->seek(seekTarget(times, position, panel_->TBPlay()->maximum()));
+}
+
+void PlayerController::ForwardExecute() {
+    posicionando_ = true;
+    panel_->TBPlay()->setValue(panel_->TBPlay()->value() + 1);
+}
+
+void PlayerController::RewindExecute() {
+    posicionando_ = true;
+    panel_->TBPlay()->setValue(panel_->TBPlay()->value() - 1);
+}
+
+void PlayerController::LblDuracaoClick() {
+    cueIn_ = 0.0;
+    cueOut_ = 0.0;
+}
+
+void PlayerController::MarcaCue(int kind) {
+    catalogue::Dataset& list = dm_->sql_clips_pesquisa();
+    catalogue::Dataset& clips = dm_->Sql_Clips();
+    const QString summary = inspector_ ? inspector_->verificaIngest(listText("ARQUIVO")) : QString();
+    const QVariant id = clips.field(name("ID")).value();
+    clips.edit();
+    if (kind == 0) {
+        clips.field(name("CUE_IN")).setAsFloat(posicaoAtual_);
+        cueIn_ = posicaoAtual_;
+    } else {
+        clips.field(name("CUE_OUT")).setAsFloat(posicaoAtual_);
+        cueOut_ = posicaoAtual_;
+    }
+    clips.field(name("INFO")).setAsString(summary);
+    if (inspector_) clips.field(name("FORMATO")).setAsString(inspector_->padraoVideo());
+    clips.post();
+    clips.refresh();
+    list.refresh();
+    list.locate(name("id"), id);
+    // "Salvar" follows the edit state of the clip, which the post has just ended.
+    if (cueIn_ > 0.0 && cueOut_ > 0.0) {
+        panel_->BtExportar()->setEnabled(true);
+        panel_->LblParcial()->setText(app::formataTempo(cueOut_ - cueIn_));
+    }
+}
+
+bool PlayerController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_->TBPlay()) {
+        if (event->type() == QEvent::MouseButtonPress) posicionando_ = true;
+        if (event->type() == QEvent::MouseButtonRelease) posicionando_ = false;
+    } else if ((watched == panel_->LblDuracao() || watched == panel_->LblParcial()) &&
+               event->type() == QEvent::MouseButtonRelease) {
+        LblDuracaoClick();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace playback

@@ -1,0 +1,387 @@
+// The player's handlers and cue marking on a real catalogue file, a real player and preview playing a
+// short clip made with ffmpeg, and the player group's widgets offscreen.
+
+#include "playback/player_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "../catalogue/catalogue_fixture.h"
+// Complete before the browser's header, whose inline accessors need them.
+#include "app/shared/funcoes.h"
+#include "app/shared/level_bar.h"
+#include "catalogue/catalogue_browser.h"
+#include "catalogue/catalogue_tab.h"
+#include "catalogue/clip_row_delegate.h"
+#include "catalogue/data_module.h"
+#include "catalogue/dataset_table_model.h"
+#include "catalogue/media_inspection.h"
+#include "engine/formats.h"
+#include "engine/player.h"
+#include "engine/preview.h"
+#include "engine/preview_widget.h"
+#include "playback/engine_events.h"
+#include "playback/player_panel.h"
+#include "support/media_fixtures.h"
+#include "support/scripted_dialogs.h"
+#include "support/wait.h"
+
+using testing_support::waitUntil;
+
+namespace {
+
+constexpr char kZero[] = "00:00:00:00";
+
+// Three seconds of ffmpeg's test picture at 160x120, 25 fps, with a quiet 1 kHz tone.
+bool makeClip(const QString& path) {
+    const testing_support::ToolRun run = testing_support::runTool(
+        "ffmpeg",
+        {"-v",   "error",     "-nostdin", "-y",
+         "-f",   "lavfi",     "-i",       "testsrc=size=160x120:rate=25:duration=3",
+         "-f",   "lavfi",     "-i",       "aevalsrc=0.1*sin(2*PI*1000*t)|0.1*sin(2*PI*1000*t):s=48000:d=3",
+         "-c:a", "pcm_s16le", "-c:v",     "mpeg4",
+         "-g",   "12",        "-q:v",     "5",
+         path});
+    return run.finished && run.exitCode == 0 && QFile(path).size() > 0;
+}
+
+bool near(QColor actual, QColor expected, int tolerance = 30) {
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+class PlayerControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        media_ = new QTemporaryDir(
+            QDir(qEnvironmentVariable("VARNEL_TEST_TMP", QDir::tempPath())).filePath("play-XXXXXX"));
+        clipPath_ = media_->filePath("clip.mkv");
+        clipMade_ = makeClip(clipPath_);
+    }
+    static void TearDownTestSuite() {
+        delete media_;
+        media_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(clipMade_) << "ffmpeg could not make the fixture clip";
+        file.exec("insert into tipos (TIPO, DIRETORIO) values ('VT', ''), ('ST', '')");
+        // Stored cues on the first clip; none on the second, which the marking tests use.
+        file.addClip("00000001", "VT", clipPath_, 0.5, 2.0);
+        file.addClip("00000005", "VT", clipPath_);
+        file.addClip("00000009", "VT", media_->filePath("missing.mkv"));
+        dm.conecta(file.path(), catalogue::TDM::OpenOrder::MainWindow);
+        browser = std::make_unique<catalogue::CatalogueBrowser>(&tab, &dm, &inspector);
+
+        player.setName("Video Player");
+        player.setProperty(engine::kPropLoop, "false");
+        player.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(engine::kVideoQvga2997));
+        player.play();  // the empty playlist runs from the start, as the window leaves it
+        host.resize(280, 210);
+        host.show();
+        preview.setWindow(&host);
+        preview.start(&player);
+        TimerPlay.setInterval(33);
+        TimerPlay.start();
+
+        controller = std::make_unique<playback::PlayerController>(
+            &panel, &vu, &TimerPlay, &forward, &rewind, &player, &preview, &dm, browser.get(), &inspector,
+            [this](const QString& text) { status = text; }, [this] { return gravacao; });
+    }
+
+    int rowOf(const QString& codigo) {
+        catalogue::Dataset& list = dm.sql_clips_pesquisa();
+        const int f = list.fieldIndex("CODIGO");
+        for (int row = 0; row < list.recordCount(); ++row)
+            if (list.textAt(row, f) == codigo) return row;
+        return -1;
+    }
+    // A double click on the clip's row, as the grid runs it: the single click first.
+    void doubleClick(const QString& codigo) {
+        browser->cellClicked(rowOf(codigo));
+        browser->cellDoubleClicked(rowOf(codigo));
+    }
+    QVariant stored(const char* column, const QString& codigo) {
+        return file.scalar(QStringLiteral("select %1 from clips where CODIGO = ?").arg(column), {codigo});
+    }
+    QColor pixel(int seventh) {
+        const QImage image = preview.widget()->grab().toImage();
+        return image.pixelColor((2 * seventh + 1) * image.width() / 14, image.height() / 3);
+    }
+    double enginePosition() const { return player.currentPosition().seconds; }
+    // The paused player's position once it has held still for 150 ms (pausing may still show the
+    // frame on its way).
+    double settledPosition() {
+        double last = enginePosition();
+        QElapsedTimer still;
+        still.start();
+        waitUntil(
+            [&] {
+                const double now = enginePosition();
+                if (now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() >= 150;
+            },
+            3000);
+        return last;
+    }
+
+    static inline QTemporaryDir* media_ = nullptr;
+    static inline QString clipPath_;
+    static inline bool clipMade_ = false;
+
+    testing_support::ScriptedDialogs dialogs;
+    catalogue_testing::CatalogueFile file;
+    catalogue::TDM dm;
+    catalogue::CatalogueTab tab;
+    catalogue::MediaInspector inspector;
+    std::unique_ptr<catalogue::CatalogueBrowser> browser;
+    playback::PlayerPanel panel;
+    app::LevelBar vu;
+    QTimer TimerPlay;
+    QAction forward{"Forward"};
+    QAction rewind{"Rewind"};
+    engine::Player player;
+    QWidget host;
+    engine::Preview preview;
+    QString status;
+    QString gravacao;
+    std::unique_ptr<playback::PlayerController> controller;
+};
+
+TEST(PlayerMapping, BarFollowsZeroToTotalAndSeeksSpanFromTheInPoint) {
+    struct Bar {
+        const char* name;
+        double position, total;
+        int expected;
+    } bars[] = {
+        {"start", 0.0, 3.0, 0},
+        {"middle", 1.5, 3.0, 500},
+        {"half rounds down to even", 1, 2000, 0},
+        {"half rounds up to even", 3, 2000, 2},
+        {"past the end is kept at the end", 4.0, 3.0, 1000},
+        {"unknown total", 1.0, 0.0, 0},
+        {"in point does not offset the bar", 1.5, 2.0, 750},
+    };
+    for (const Bar& b : bars)
+        EXPECT_EQ(playback::barPosition(b.position, b.total, 0, 1000), b.expected) << b.name;
+
+    struct Seek {
+        const char* name;
+        engine::ItemTimes times;
+        int bar;
+        double target;
+    } seeks[] = {
+        {"no points, middle", {0.0, 0.0, 3.0}, 500, 1.5},
+        {"no points, one step", {0.0, 0.0, 3.0}, 1, 0.003},
+        {"in point only: in to the end", {1.0, 0.0, 3.0}, 500, 2.0},
+        {"in and out: start", {1.0, 2.0, 3.0}, 0, 1.0},
+        {"in and out: middle", {1.0, 2.0, 3.0}, 500, 1.5},
+        {"in and out: end", {1.0, 2.0, 3.0}, 1000, 2.0},
+    };
+    for (const Seek& s : seeks)
+        EXPECT_NEAR(playback::seekTarget(s.times, s.bar, 1000), s.target, 1e-9) << s.name;
+
+    EXPECT_DOUBLE_EQ(playback::playedTotal({1.0, 2.0, 3.0}), 2.0);
+    EXPECT_DOUBLE_EQ(playback::playedTotal({1.0, 0.5, 3.0}), 3.0) << "an out point before the in point";
+}
+
+TEST_F(PlayerControllerTest, DoubleClickPlaysWithTheStoredCuesAndTheEndOfTheClipStops) {
+    auto sink = std::make_shared<playback::TEvents>([this] { controller->stop(); });
+    player.addEventSink(sink, playback::kCookiePlayer);
+
+    doubleClick("00000001");
+    EXPECT_EQ(panel.LblStatusPlay()->text(), "PLAY");
+    EXPECT_EQ(controller->arquivoAtual(), clipPath_);
+    EXPECT_EQ(panel.LblParcial()->text(), app::formataTempo(2.0 - 0.5));
+    EXPECT_FALSE(panel.BtExportar()->isEnabled());
+    EXPECT_EQ(dm.Sql_Clips().field("CODIGO").asString(), "00000001");
+
+    ASSERT_TRUE(waitUntil([&] { return panel.TBPlay()->value() > 100; }));
+    EXPECT_NE(panel.TempoAtual()->text(), kZero);
+    const double length = player.item(0)->times().length;
+    EXPECT_NEAR(length, 3.0, 0.05);
+    EXPECT_EQ(panel.LblDuracao()->text(), app::formataTempo(length)) << "no out point: the whole file";
+    EXPECT_GT(controller->posicaoAtual(), 0.0);
+    EXPECT_TRUE(waitUntil([&] { return vu.position() > 0; })) << "the tone shows on the level bar";
+
+    // Only the player's exact "EOF" stops.
+    for (const auto& [cookie, event] : {std::pair<std::int64_t, const char*>{playback::kCookieLive, "EOF"},
+                                        {playback::kCookieExport, "EOF"},
+                                        {playback::kCookiePlayer, "eof"},
+                                        {playback::kCookiePlayer, "EOF "}}) {
+        std::thread streaming([&] { sink->onEvent(cookie, "Video Player", event, {}); });
+        streaming.join();
+    }
+    EXPECT_FALSE(waitUntil([&] { return panel.LblStatusPlay()->text() != "PLAY"; }, 150));
+    EXPECT_TRUE(TimerPlay.isActive());
+
+    ASSERT_TRUE(waitUntil([&] { return panel.LblStatusPlay()->text() == "STOP"; }, 10000));
+    EXPECT_FALSE(TimerPlay.isActive());
+    EXPECT_EQ(panel.TempoAtual()->text(), kZero);
+    EXPECT_EQ(panel.LblDuracao()->text(), kZero);
+    EXPECT_EQ(panel.LblParcial()->text(), kZero);
+    EXPECT_EQ(panel.TBPlay()->value(), 0);
+    EXPECT_EQ(vu.position(), 0);
+    EXPECT_EQ(controller->cueIn(), 0.0);
+    EXPECT_EQ(controller->cueOut(), 0.0);
+    EXPECT_GT(controller->posicaoAtual(), 2.5) << "the last position read stays";
+    // SMPTE bars at 75%: yellow second, blue last.
+    EXPECT_TRUE(waitUntil([&] {
+        return near(pixel(1), QColor(191, 191, 0)) && near(pixel(6), QColor(0, 0, 191));
+    })) << pixel(1).name().toStdString()
+        << " " << pixel(6).name().toStdString();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << "the tick reported an error";
+    EXPECT_EQ(status, inspector.verificaIngest(clipPath_)) << "the status bar shows the format summary";
+}
+
+TEST_F(PlayerControllerTest, PauseTogglesTheEngineStateAndLeavesTheCaption) {
+    browser->cellClicked(rowOf("00000005"));
+    QTest::mouseClick(panel.BtPlay(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return player.state() == engine::kStateRunning; }));
+    EXPECT_EQ(panel.LblParcial()->text(), kZero) << "a single click cleared the working cues";
+
+    QTest::mouseClick(panel.BtPausa(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return player.state() == engine::kStatePaused; }));
+    EXPECT_EQ(panel.LblStatusPlay()->text(), "PLAY");
+    QTest::mouseClick(panel.BtPausa(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return player.state() == engine::kStateRunning; }));
+
+    QTest::mouseClick(panel.BtStop(), Qt::LeftButton);
+    EXPECT_EQ(panel.LblStatusPlay()->text(), "STOP");
+    // Nothing paused: PAUSE asks the engine to pause.
+    QTest::mouseClick(panel.BtPausa(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return player.state() == engine::kStatePaused; }));
+}
+
+TEST_F(PlayerControllerTest, ArrowsStepTheBarAndSeekExceptAtTheEnds) {
+    browser->cellClicked(rowOf("00000005"));
+    controller->BtPlayClick();
+    ASSERT_TRUE(waitUntil([&] { return enginePosition() > 0.2; }));
+    controller->BtPausaClick();
+    ASSERT_TRUE(waitUntil([&] { return player.state() == engine::kStatePaused; }));
+    TimerPlay.stop();  // the bar moves only by the steps below
+    QSlider* bar = panel.TBPlay();
+    bar->setValue(1000);  // not positioning: no seek
+    const double paused = settledPosition();
+    EXPECT_LT(paused, 2.0);
+
+    forward.trigger();
+    EXPECT_TRUE(controller->posicionando());
+    EXPECT_EQ(bar->value(), 1000);
+    EXPECT_FALSE(waitUntil([&] { return std::abs(enginePosition() - paused) > 0.01; }, 300))
+        << "Right at the end seeks nowhere";
+
+    rewind.trigger();
+    EXPECT_EQ(bar->value(), 999);
+    EXPECT_TRUE(waitUntil([&] { return enginePosition() > 2.8; })) << enginePosition();
+    const double stepped = settledPosition();
+
+    // A release on the bar ends positioning, so moving it to 0 does not seek.
+    QTest::mouseRelease(bar, Qt::LeftButton);
+    EXPECT_FALSE(controller->posicionando());
+    bar->setValue(0);
+    rewind.trigger();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(waitUntil([&] { return std::abs(enginePosition() - stepped) > 0.01; }, 300))
+        << "Left at the start seeks nowhere";
+}
+
+TEST_F(PlayerControllerTest, CueMarkingStoresTheLastPositionReadAndEnablesExport) {
+    const QString codigo = "00000005";
+    browser->cellClicked(rowOf(codigo));
+    controller->BtPlayClick();
+    ASSERT_TRUE(waitUntil([&] { return controller->posicaoAtual() > 0.3; }));
+    const QString parcial = panel.LblParcial()->text();
+
+    double before = enginePosition();
+    QTest::mouseClick(panel.BtCueIn(), Qt::LeftButton);
+    const double in = stored("CUE_IN", codigo).toDouble();
+    EXPECT_EQ(in, controller->cueIn());
+    // The tick read it at most one period (plus a loaded machine's delay) before the click.
+    EXPECT_LE(in, before + 1e-6);
+    EXPECT_GT(in, before - 0.25);
+    EXPECT_FALSE(panel.BtExportar()->isEnabled()) << "only the in point is set";
+    EXPECT_EQ(panel.LblParcial()->text(), parcial);
+    EXPECT_EQ(stored("INFO", codigo).toString(), inspector.verificaIngest(clipPath_));
+    EXPECT_EQ(stored("FORMATO", codigo).toString(), inspector.padraoVideo());
+    EXPECT_FALSE(inspector.padraoVideo().isEmpty());
+    EXPECT_EQ(dm.sql_clips_pesquisa().field("CODIGO").asString(), codigo) << "the list is back on the clip";
+
+    ASSERT_TRUE(waitUntil([&] { return controller->posicaoAtual() > in + 0.4; }));
+    before = enginePosition();
+    QTest::mouseClick(panel.btCueOut(), Qt::LeftButton);
+    const double out = stored("CUE_OUT", codigo).toDouble();
+    EXPECT_EQ(out, controller->cueOut());
+    EXPECT_LE(out, before + 1e-6);
+    EXPECT_GT(out, before - 0.25);
+    EXPECT_EQ(stored("CUE_IN", codigo).toDouble(), in) << "the other cue keeps its value";
+    EXPECT_TRUE(panel.BtExportar()->isEnabled());
+    EXPECT_EQ(panel.LblParcial()->text(), app::formataTempo(out - in));
+
+    // An in point after the out point is stored as it is, and the partial length goes negative.
+    ASSERT_TRUE(waitUntil([&] { return controller->posicaoAtual() > out + 0.3; }));
+    QTest::mouseClick(panel.BtCueIn(), Qt::LeftButton);
+    const double lateIn = stored("CUE_IN", codigo).toDouble();
+    EXPECT_GT(lateIn, out);
+    EXPECT_EQ(stored("CUE_OUT", codigo).toDouble(), out);
+    EXPECT_EQ(panel.LblParcial()->text(), app::formataTempo(out - lateIn));
+
+    // A click on "Total" or "Parcial" forgets the working cues, not the stored ones or the texts.
+    for (QLabel* label : {panel.LblDuracao(), panel.LblParcial()}) {
+        controller->MarcaCue(1);
+        ASSERT_GT(controller->cueOut(), 0.0);
+        const QString shown = panel.LblParcial()->text();
+        QTest::mouseClick(label, Qt::LeftButton);
+        EXPECT_EQ(controller->cueIn(), 0.0) << label->objectName().toStdString();
+        EXPECT_EQ(controller->cueOut(), 0.0) << label->objectName().toStdString();
+        EXPECT_EQ(panel.LblParcial()->text(), shown);
+        EXPECT_GT(stored("CUE_IN", codigo).toDouble(), 0.0);
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(PlayerControllerTest, AMissingClipPlaysTheLatestRecordingBetweenTheWorkingCues) {
+    const QString missing = "00000009";
+    browser->cellClicked(rowOf(missing));
+    controller->BtPlayClick();
+    EXPECT_EQ(player.itemCount(), 0) << "no file and no recording: nothing is loaded";
+    EXPECT_EQ(panel.LblStatusPlay()->text(), "STOP");
+    EXPECT_EQ(controller->arquivoAtual(), media_->filePath("missing.mkv"));
+
+    // A recording exists; the clip with stored cues is opened, then the grid's current row moves to
+    // the missing clip without a click (keyboard), so the working cues stay.
+    gravacao = clipPath_;
+    doubleClick("00000001");
+    dm.sql_clips_pesquisa().setRecNo(rowOf(missing) + 1);
+    controller->BtPlayClick();
+    ASSERT_EQ(player.itemCount(), 1);
+    EXPECT_EQ(player.item(0)->source(), gravacao);
+    EXPECT_DOUBLE_EQ(player.item(0)->times().in, 0.5);
+    EXPECT_DOUBLE_EQ(player.item(0)->times().out, 2.0);
+    EXPECT_EQ(panel.LblParcial()->text(), app::formataTempo(1.5));
+    EXPECT_EQ(dm.Sql_Clips().field("CODIGO").asString(), missing) << "the edit panel follows the list";
+    ASSERT_TRUE(waitUntil([&] { return controller->posicaoAtual() > 0.6; }));
+    EXPECT_EQ(panel.LblDuracao()->text(), app::formataTempo(2.0)) << "the total runs to the out point";
+}
+
+}  // namespace
