@@ -304,6 +304,17 @@ TEST_F(PlayerControllerTest, ArrowsStepTheBarAndSeekExceptAtTheEnds) {
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(waitUntil([&] { return std::abs(enginePosition() - stepped) > 0.01; }, 300))
         << "Left at the start seeks nowhere";
+
+    // While the mouse is down on the bar every change seeks; once released the bar follows playback.
+    QTest::mousePress(bar, Qt::LeftButton);
+    EXPECT_TRUE(controller->posicionando());
+    bar->setValue(500);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(enginePosition() - 1.5) < 0.1; })) << enginePosition();
+    QTest::mouseRelease(bar, Qt::LeftButton);
+    EXPECT_FALSE(controller->posicionando());
+    bar->setValue(0);
+    TimerPlay.start();
+    EXPECT_TRUE(waitUntil([&] { return std::abs(bar->value() - 500) <= 20; })) << bar->value();
 }
 
 TEST_F(PlayerControllerTest, CueMarkingStoresTheLastPositionReadAndEnablesExport) {
