@@ -16,6 +16,7 @@
 #include "app/title_strip.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
+#include "capture/recording_controller.h"
 #include "capture/recording_panel.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_tab.h"
@@ -26,8 +27,10 @@
 #include "engine/player.h"
 #include "engine/preview.h"
 #include "engine/renderer.h"
+#include "engine/writer.h"
 #include "export/storage_tab.h"
 #include "playback/engine_events.h"
+#include "playback/player_controller.h"
 #include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
 
@@ -139,9 +142,14 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
 TFrmPrincipal::~TFrmPrincipal() {
     delete livePreview_;  // it holds a plug-in of the live preview
     livePreview_ = nullptr;
+    delete player_;
+    player_ = nullptr;
+    delete recording_;
+    recording_ = nullptr;
     delete browser_;
     browser_ = nullptr;
     // Consumers go before the producers they are started on.
+    myWriter_.reset();
     m_objRenderer_.reset();
     m_pPreviewPlay_.reset();
     m_objPlaylist_.reset();

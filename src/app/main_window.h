@@ -29,6 +29,10 @@ class PlayerSettingsGroup;
 }  // namespace playback
 namespace capture {
 class LivePreviewController;
+class RecordingController;
+}  // namespace capture
+namespace playback {
+class PlayerController;
 }
 namespace catalogue {
 class CatalogueBrowser;
@@ -41,6 +45,7 @@ class LiveSource;
 class Player;
 class Preview;
 class Renderer;
+class Writer;
 }  // namespace engine
 namespace setup {
 class TFrmSetup;
@@ -157,6 +162,9 @@ public:
     engine::Preview* m_pPreviewPlay() const { return m_pPreviewPlay_.get(); }
     engine::Player* m_objPlaylist() const { return m_objPlaylist_.get(); }
     engine::Renderer* m_objRenderer() const { return m_objRenderer_.get(); }
+    engine::Writer* myWriter() const { return myWriter_.get(); }
+    capture::RecordingController* recording() const { return recording_; }
+    playback::PlayerController* player() const { return player_; }
     catalogue::MediaInspector* inspector() const { return inspector_.get(); }
     catalogue::CatalogueBrowser* browser() const { return browser_; }
     setup::TFrmSetup* setupDialog() const { return setup_; }
@@ -220,6 +228,9 @@ private:
     std::unique_ptr<engine::Preview> m_pPreviewPlay_;
     std::unique_ptr<engine::Player> m_objPlaylist_;
     std::unique_ptr<engine::Renderer> m_objRenderer_;
+    std::unique_ptr<engine::Writer> myWriter_;
+    capture::RecordingController* recording_ = nullptr;  // child QObject
+    playback::PlayerController* player_ = nullptr;       // child QObject
     std::unique_ptr<catalogue::MediaInspector> inspector_;
     catalogue::CatalogueBrowser* browser_ = nullptr;  // child QObject
     setup::TFrmSetup* setup_ = nullptr;               // child window, made on first use and kept

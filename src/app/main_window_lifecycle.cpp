@@ -28,6 +28,7 @@
 #include "app/varnel_application.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
+#include "capture/recording_controller.h"
 #include "capture/recording_panel.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_tab.h"
@@ -43,8 +44,10 @@
 #include "engine/player.h"
 #include "engine/preview.h"
 #include "engine/renderer.h"
+#include "engine/writer.h"
 #include "export/storage_tab.h"
 #include "playback/engine_events.h"
+#include "playback/player_controller.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
 
@@ -113,13 +116,20 @@ bool TFrmPrincipal::FormCreate(catalogue::TDM* dm) {
 void TFrmPrincipal::createEngineObjects() {
     using namespace settings;
     m_objIngest_ = std::make_unique<engine::LiveSource>();
+    myWriter_ = std::make_unique<engine::Writer>();
     m_objIngest_->setProperty(engine::kPropVancCapture, "true");
     m_objIngest_->setProperty(engine::kPropVancCaptureCc, "true");
     m_objIngest_->setProperty(engine::kPropVancCaptureAnc, "true");
+    myWriter_->setProperty(engine::kPropPlayWhileRec, "true");
+    myWriter_->setProperty(engine::kPropEmbedCc, "true");
 
     m_pPreviewRec_ = std::make_unique<engine::Preview>();
     m_objIngest_->setName(QString::fromLatin1(kIngestName));
-    auto stop = [] {};  // the player's STOP arrives with the player
+    // The player's STOP, for the player's end of file; the controller exists by the time any
+    // event can arrive (the player only plays once the window is up).
+    auto stop = [this] {
+        if (player_ != nullptr) player_->stop();
+    };
     m_objEvents = std::make_shared<playback::TEvents>(stop);
     m_objIngest_->addEventSink(m_objEvents, playback::kCookieLive);
 
@@ -164,6 +174,15 @@ void TFrmPrincipal::createEngineObjects() {
     m_pPreviewPlay_->start(m_objPlaylist_.get());
 
     browser_ = new catalogue::CatalogueBrowser(catalogueTab(), dm_, inspector_.get(), this);
+    recording_ = new capture::RecordingController(
+        recordingPanel(), recSettingsGroup(), VUIngest(), TimerRec(), myWriter_.get(), m_objIngest_.get(),
+        dm_, inspector_.get(), [this] { return pastaStorage; }, [this] { return parametrosCodec; }, {}, this);
+    player_ = new playback::PlayerController(
+        playerPanel(), VUPlay(), TimerPlay(), Forward(), Rewind(), m_objPlaylist_.get(),
+        m_pPreviewPlay_.get(), dm_, browser_, inspector_.get(),
+        [this](const QString& text) { setStatusText(text); },
+        [this] { return recording_->arquivoGravacao(); }, this);
+    player_->setStopExtras({}, [this] { recordingPanel()->EdCodigo()->clear(); });
     connect(browser_, &catalogue::CatalogueBrowser::statusTextRequested, this, &TFrmPrincipal::setStatusText);
     connect(browser_, &catalogue::CatalogueBrowser::clientRegisterRequested, this, [this] {
         auto* clientes = new catalogue::TFrmClientes(dm_, this);
@@ -251,6 +270,9 @@ void TFrmPrincipal::FormShow() {
     }
     attachMainMenu();
     if (splash_ != nullptr) splash_->hide();
+    // Start-up timing (bench/startup.sh): end as soon as the first show is complete.
+    if (qEnvironmentVariableIsSet("VARNEL_QUIT_AFTER_SHOW"))
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void TFrmPrincipal::leconfig() {

@@ -6,9 +6,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -17,6 +20,7 @@
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/data_module.h"
+#include "catalogue/schema.h"
 #include "engine/closed_caption_display.h"
 #include "engine/live_source.h"
 #include "engine/player.h"
@@ -211,4 +215,24 @@ TEST_F(MainWindowLifecycle, ThePlayerPreviewShowsColourBarsAtStart) {
     // The empty player delivers its background to its preview.
     ASSERT_TRUE(waitUntil(
         [&] { return window->m_pPreviewPlay()->property("stat::video_frames").toInt() > 2; }, 15000));
+}
+
+TEST_F(MainWindowLifecycle, RecAndStopThroughTheWindowWriteAFileAndItsClip) {
+    QTemporaryDir folder;
+    const QString catalogueFile = folder.filePath("ferrow.mdb");
+    catalogue::createEmptyCatalogue(catalogueFile);
+    QDir(folder.path()).mkpath("Storage");
+    acessaRegistro("escrever", "database", catalogueFile);
+    acessaRegistro("escrever", "storage", folder.filePath("Storage"));
+    createAndShow();
+    ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().first().text.toStdString();
+
+    window->recordingPanel()->BtRec()->click();
+    const QString file = folder.filePath("Storage/00000001.avi");
+    EXPECT_EQ(window->recordingPanel()->LblStatusRec()->text(), "REC");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(file).size() > 0; }, 10000));
+    window->recordingPanel()->BtStopRec()->click();
+    EXPECT_EQ(window->recordingPanel()->LblStatusRec()->text(), "STOP");
+    EXPECT_EQ(dm.sql_clips_pesquisa().recordCount(), 1);
+    EXPECT_EQ(dm.sql_clips_pesquisa().field("ARQUIVO").asString(), file);
 }
