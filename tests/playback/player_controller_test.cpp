@@ -87,6 +87,8 @@ protected:
         file.addClip("00000001", "VT", clipPath_, 0.5, 2.0);
         file.addClip("00000005", "VT", clipPath_);
         file.addClip("00000009", "VT", media_->filePath("missing.mkv"));
+        // A stream clip: its text names no file here, yet the engine is given it as written.
+        file.addClip("00000012", "ST", streamSource());
         dm.conecta(file.path(), catalogue::TDM::OpenOrder::MainWindow);
         browser = std::make_unique<catalogue::CatalogueBrowser>(&tab, &dm, &inspector);
 
@@ -125,6 +127,7 @@ protected:
         const QImage image = preview.widget()->grab().toImage();
         return image.pixelColor((2 * seventh + 1) * image.width() / 14, image.height() / 3);
     }
+    static QString streamSource() { return media_->filePath("feeds/canal 5 (ao vivo).ts"); }
     double enginePosition() const { return player.currentPosition().seconds; }
     // The paused player's position once it has held still for 150 ms (pausing may still show the
     // frame on its way).
@@ -393,6 +396,38 @@ TEST_F(PlayerControllerTest, AMissingClipPlaysTheLatestRecordingBetweenTheWorkin
     EXPECT_EQ(dm.Sql_Clips().field("CODIGO").asString(), missing) << "the edit panel follows the list";
     ASSERT_TRUE(waitUntil([&] { return controller->posicaoAtual() > 0.6; }));
     EXPECT_EQ(panel.LblDuracao()->text(), app::formataTempo(2.0)) << "the total runs to the out point";
+}
+
+TEST_F(PlayerControllerTest, AStreamClipWithoutAFileIsHandedToTheEngineAsWrittenAndCanBeExported) {
+    const QString stream = "00000012";
+    ASSERT_FALSE(QFile::exists(streamSource()));
+
+    doubleClick(stream);
+    EXPECT_EQ(player.itemCount(), 0) << "a double click plays only an existing file";
+    EXPECT_EQ(panel.LblStatusPlay()->text(), "STOP");
+    EXPECT_FALSE(panel.BtExportar()->isEnabled());
+
+    QTest::mouseClick(panel.BtPlay(), Qt::LeftButton);
+    ASSERT_EQ(player.itemCount(), 1);
+    EXPECT_EQ(player.item(0)->source(), streamSource()) << "the text goes to the engine unchanged";
+    EXPECT_EQ(controller->arquivoAtual(), streamSource());
+    EXPECT_EQ(panel.LblStatusPlay()->text(), "PLAY");
+    EXPECT_TRUE(TimerPlay.isActive());
+    EXPECT_TRUE(panel.BtExportar()->isEnabled()) << "a stream clip can always be exported";
+    EXPECT_EQ(dm.Sql_Clips().field("CODIGO").asString(), stream);
+
+    // The tick runs over an item the engine cannot open without raising its error box.
+    EXPECT_FALSE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 300));
+    EXPECT_EQ(panel.TBPlay()->value(), 0);
+
+    QTest::mouseClick(panel.BtStop(), Qt::LeftButton);
+    EXPECT_EQ(panel.LblStatusPlay()->text(), "STOP");
+    EXPECT_TRUE(panel.BtExportar()->isEnabled()) << "STOP keeps EXPORT for the stream row";
+
+    // Back on a clip of another type, STOP takes EXPORT away again.
+    browser->cellClicked(rowOf("00000005"));
+    QTest::mouseClick(panel.BtStop(), Qt::LeftButton);
+    EXPECT_FALSE(panel.BtExportar()->isEnabled());
 }
 
 }  // namespace
