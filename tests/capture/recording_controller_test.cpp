@@ -124,6 +124,7 @@ protected:
 struct Probe {
     QString format;
     int videoStreams = 0;
+    int audioStreams = 0;
     double duration = 0;
 };
 
@@ -135,8 +136,11 @@ Probe probe(const QString& path) {
     const QJsonObject root = QJsonDocument::fromJson(run.output).object();
     result.format = root.value("format").toObject().value("format_name").toString();
     result.duration = root.value("format").toObject().value("duration").toString().toDouble();
-    for (const QJsonValue& stream : root.value("streams").toArray())
-        if (stream.toObject().value("codec_type").toString() == "video") ++result.videoStreams;
+    for (const QJsonValue& stream : root.value("streams").toArray()) {
+        const QString type = stream.toObject().value("codec_type").toString();
+        if (type == "video") ++result.videoStreams;
+        if (type == "audio") ++result.audioStreams;
+    }
     return result;
 }
 
@@ -297,6 +301,44 @@ TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecor
     rig.controller->BtStopRecClick();
     EXPECT_EQ(rig.lastClip("CODIGO").toString(), "00000002");
     EXPECT_EQ(rig.lastClip("FORMATO").toString(), catalogue::resolutionClass("320", "240"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(RecordingControllerTest, ThreeSecondsFromAnEmptyCodeBecomeClipOneWithTheDefaults) {
+    setSetting(app::settings::kClientePadrao, "Canal Sete");
+    setSetting(app::settings::kTipoPadrao, "Jornal");
+    ASSERT_EQ(app::acessaRegistro("ler", app::settings::kClientePadrao, ""), "Canal Sete");
+    ASSERT_EQ(app::acessaRegistro("ler", app::settings::kTipoPadrao, ""), "Jornal");
+    Rig rig;
+    rig.makeController();
+    ASSERT_EQ(rig.clipCount(), 0);
+    const QString expectedFile = rig.storagePath("00000001.avi");
+
+    rig.controller->BtRecClick();
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.engineParts.writer) >= 3.0; }, 30000));
+    rig.controller->BtStopRecClick();
+    const double written = videoTime(rig.engineParts.writer);
+
+    EXPECT_EQ(rig.storageEntries(), QStringList{"00000001.avi"});
+    const Probe file = probe(expectedFile);
+    EXPECT_EQ(file.format, "avi");
+    EXPECT_EQ(file.videoStreams, 1);
+    EXPECT_EQ(file.audioStreams, 1);
+    // The running reading counts what has left the encoder; the frames still inside it at STOP
+    // (half a second with the default H.264 settings) are written too, and the closed writer's
+    // reading includes them.
+    EXPECT_GE(file.duration, 3.0);
+    EXPECT_LE(file.duration, 3.6);
+    EXPECT_NEAR(file.duration, written, 0.1);
+
+    ASSERT_EQ(rig.clipCount(), 1);
+    EXPECT_EQ(rig.lastClip("CODIGO").toString(), "00000001");
+    EXPECT_EQ(rig.lastClip("TITULO").toString(), QString::fromUtf8("video capturado código 00000001"));
+    EXPECT_EQ(rig.lastClip("ARQUIVO").toString(), expectedFile);
+    EXPECT_EQ(rig.lastClip("CUE_IN").toDouble(), 0.0);
+    EXPECT_EQ(rig.lastClip("CUE_OUT").toDouble(), 0.0);
+    EXPECT_EQ(rig.lastClip("CLIENTE").toString(), "Canal Sete");
+    EXPECT_EQ(rig.lastClip("TIPO").toString(), "Jornal");
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 

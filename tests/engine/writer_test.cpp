@@ -41,8 +41,16 @@ struct Probe {
     std::vector<QString> video;  // codec names of the video streams
     std::vector<QString> audio;
     int videoPackets = 0;
-    double duration = 0.0;  // of the first video stream, else of the file; 0 when unknown
+    double frameRate = 0.0;  // of the first video stream; 0 when unknown
+    double duration = 0.0;   // of the first video stream, else of the file; 0 when unknown
 };
+
+// "30000/1001" and the like as a number; 0 when it is not a fraction of two positive numbers.
+double fraction(const QString& text) {
+    const double num = text.section('/', 0, 0).toDouble();
+    const double den = text.section('/', 1, 1).toDouble();
+    return num > 0 && den > 0 ? num / den : 0.0;
+}
 
 Probe probe(const QString& path) {
     Probe result;
@@ -58,6 +66,7 @@ Probe probe(const QString& path) {
         if (type == "video") {
             if (result.video.empty()) {
                 result.videoPackets = stream.value("nb_read_packets").toString().toInt();
+                result.frameRate = fraction(stream.value("r_frame_rate").toString());
                 if (stream.contains("duration"))
                     result.duration = stream.value("duration").toString().toDouble();
             }
@@ -297,8 +306,8 @@ TEST(WriterChild, RecordsUntilKilled) {
     engine::Writer writer;
     writer.setOutput(path, job.section('|', 1));
     writer.start(source.get());
-    // Past two one-second fragments, the parent may kill this process at any moment.
-    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 2.2; }, 20000));
+    // About four seconds in, the parent may kill this process at any moment.
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 4.0; }, 20000));
     QFile ready(path + ".ready");
     ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
     ready.close();
@@ -349,8 +358,12 @@ TEST(Writer, KilledRecordingStaysReadableInEveryOfferedContainer) {
         ASSERT_TRUE(file.ok) << "ffprobe cannot read the killed recording";
         ASSERT_EQ(file.video.size(), 1u);
         EXPECT_EQ(file.video[0], "h264");
-        // At least the first second and a half of the recording is there.
-        EXPECT_GE(file.videoPackets, 45);
+        // Killed about four seconds in, at most the last one-second fragment is lost: the frames
+        // that can be read still make three seconds of video.
+        ASSERT_GT(file.frameRate, 0.0);
+        EXPECT_GE(file.videoPackets / file.frameRate, 3.0)
+            << file.videoPackets << " frames at " << file.frameRate << " per second, duration "
+            << file.duration << " s";
     }
 }
 
