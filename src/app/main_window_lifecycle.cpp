@@ -272,7 +272,7 @@ void TFrmPrincipal::FormShow() {
     if (splash_ != nullptr) splash_->hide();
     // Start-up timing (bench/startup.sh): end as soon as the first show is complete.
     if (qEnvironmentVariableIsSet("VARNEL_QUIT_AFTER_SHOW"))
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, this, &TFrmPrincipal::Sair1Click);
 }
 
 void TFrmPrincipal::leconfig() {
@@ -351,7 +351,11 @@ void TFrmPrincipal::FormClose() {
     if (m_objRenderer_) m_objRenderer_->close();
 }
 
-void TFrmPrincipal::Sair1Click() { QCoreApplication::quit(); }
+void TFrmPrincipal::Sair1Click() {
+    // exit(), not quit(): quit() first asks every window to close, and this window refuses
+    // every close that does not come from outside.
+    QCoreApplication::exit(0);
+}
 
 void TFrmPrincipal::runModal(QDialog* dialog) {
     if (modalRunner_) {

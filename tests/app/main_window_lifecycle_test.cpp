@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/main_window.h"
 #include "app/shared/settings_store.h"
@@ -235,4 +236,21 @@ TEST_F(MainWindowLifecycle, RecAndStopThroughTheWindowWriteAFileAndItsClip) {
     EXPECT_EQ(window->recordingPanel()->LblStatusRec()->text(), "STOP");
     EXPECT_EQ(dm.sql_clips_pesquisa().recordCount(), 1);
     EXPECT_EQ(dm.sql_clips_pesquisa().field("ARQUIVO").asString(), file);
+}
+
+TEST_F(MainWindowLifecycle, SairEndsTheProgramWithoutTheCloseHandler) {
+    createAndShow();
+    // "Sair" ends the event loop although the window refuses ordinary closes.
+    QTimer::singleShot(0, window.get(), &app::TFrmPrincipal::Sair1Click);
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(window->m_objIngest()->state(), engine::kStateRunning);  // the close handler did not run
 }
