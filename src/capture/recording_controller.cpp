@@ -70,6 +70,10 @@ QString clipCodeText(qint64 n) {
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+constexpr int kMaxFileNameBytes = 255;
+constexpr char kLongNameWarning[] =
+    "O código é longo demais para um nome de arquivo (no máximo %1 bytes com a extensão).";
+
 bool isSafeFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     for (const QChar ch : name) {
@@ -151,6 +155,11 @@ void RecordingController::BtRecClick() {
     const QString fileName = fileCode + QLatin1Char('.') + ext;
     if (!isSafeFileName(fileName)) {
         app::mostraAviso(panel_, utf8(kUnsafeExtensionWarning).arg(ext));
+        return;
+    }
+    // A longer name cannot be created on the file systems the storage lives on.
+    if (fileName.toUtf8().size() > kMaxFileNameBytes) {
+        app::mostraAviso(panel_, utf8(kLongNameWarning).arg(kMaxFileNameBytes));
         return;
     }
     const QString arquivo = pastaStorage_() + QLatin1Char('/') + fileName;

@@ -398,6 +398,7 @@ TEST_F(RecordingControllerTest, CodesAndExtensionsThatLeaveTheStorageFolderAreRe
         {"a backslash", "sub\\clip", "avi"},
         {"a dot", ".", "avi"},
         {"two dots", "..", "avi"},
+        {"longer than a file name can be", QString(300, 'a'), "avi"},
         {"a tab", "ab\tc", "avi"},
         {"a line feed", "ab\nc", "avi"},
         {"an extension with a separator", "", "avi/../../escape"},
