@@ -1,5 +1,7 @@
 #include "engine/media_info.h"
 
+#include "engine/local_media_input.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -19,29 +21,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kNotAvailable = "N/A";
-
-struct DictionaryFree {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
-using Dictionary = std::unique_ptr<AVDictionary, DictionaryFree>;
-
-struct InputClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputClose>;
-
-struct ContextFree {
-    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
-};
-
-struct Deadline {
-    std::chrono::steady_clock::time_point end;
-};
-
-int interruptAtDeadline(void* opaque) {
-    const auto* deadline = static_cast<const Deadline*>(opaque);
-    return std::chrono::steady_clock::now() >= deadline->end ? 1 : 0;
-}
 
 // Seconds with six decimals, as printf("%f") writes them in the C locale; the program runs under the
 // operator's locale, so printf itself could write a decimal comma here.
@@ -97,38 +76,20 @@ void readVideo(AVFormatContext& context, MediaInfo& info) {
 }  // namespace
 
 std::optional<MediaInfo> readMediaInfo(const std::string& path, std::chrono::milliseconds timeLimit) {
-    // Only regular files: a FIFO or a device would block the open with no way to interrupt it.
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
-
-    std::unique_ptr<AVFormatContext, ContextFree> fresh(avformat_alloc_context());
-    if (!fresh) return std::nullopt;
-    Deadline deadline{std::chrono::steady_clock::now() + timeLimit};
-    fresh->interrupt_callback = AVIOInterruptCB{&interruptAtDeadline, &deadline};
-
-    // The path names a local file, never a URL: the "file:" prefix keeps a name with a colon from being
-    // read as a protocol, and the white list keeps playlists inside the file from reaching the network.
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    Dictionary options(rawOptions);
-    const std::string url = "file:" + path;
-    AVFormatContext* context = fresh.release();
-    rawOptions = options.release();
-    const int opened = avformat_open_input(&context, url.c_str(), nullptr, &rawOptions);
-    options.reset(rawOptions);
-    if (opened < 0) return std::nullopt;  // avformat_open_input has freed the context
-    Input input(context);
+    std::optional<LocalMediaInput> input = openLocalMediaInput(path, timeLimit);
+    if (!input) return std::nullopt;
 
     // Same probe as ffprobe (default probe size and analysis duration), so the values agree with it.
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) return std::nullopt;
+    if (avformat_find_stream_info(input->get(), nullptr) < 0) return std::nullopt;
     // An interrupted probe can still return success with half the picture; that is no answer either.
-    if (interruptAtDeadline(&deadline)) return std::nullopt;
+    if (input->expired()) return std::nullopt;
 
+    AVFormatContext& context = *input->get();
     MediaInfo info;
-    info[kInfoFormat] = input->iformat && input->iformat->name ? input->iformat->name : "";
-    readVideo(*input, info);
-    info[kInfoBitrate] = input->bit_rate > 0 ? std::to_string(input->bit_rate / 1000) : kNotAvailable;
-    const int64_t size = input->pb ? avio_size(input->pb) : -1;
+    info[kInfoFormat] = context.iformat && context.iformat->name ? context.iformat->name : "";
+    readVideo(context, info);
+    info[kInfoBitrate] = context.bit_rate > 0 ? std::to_string(context.bit_rate / 1000) : kNotAvailable;
+    const int64_t size = context.pb ? avio_size(context.pb) : -1;
     info[kInfoSize] = size >= 0 ? std::to_string(size) : kNotAvailable;
     return info;
 }
