@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/sanitizer_suppressions.h"
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
