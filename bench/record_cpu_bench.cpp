@@ -3,7 +3,7 @@
 // of media, then prints what the writer wrote. bench/record_cpu.sh runs it under /usr/bin/time against
 // gst-launch-1.0 doing the same capture, encoding and muxing.
 //
-// Usage: record_cpu_bench [seconds] [file]
+// Usage: record_cpu_bench [seconds] [file] [writer parameters]
 
 #include <QApplication>
 #include <QDir>
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
 
     engine::Writer writer;
     source.start();
-    writer.setOutput(file, QString());
+    writer.setOutput(file, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     writer.start(&source);
     // Stop on the media written, not the wall clock, so both sides encode the same amount.
     QTimer poll;

@@ -70,6 +70,7 @@ void ConsumerCore::close() {
 }
 
 void ConsumerCore::forgetOwner() {
+    beforeStop_ = nullptr;
     std::lock_guard lock(reportMutex_);
     reporter_ = nullptr;
 }
@@ -119,6 +120,7 @@ void ConsumerCore::arm(const ProducerTiming& timing, const StreamLayout& layout)
     videoSrc_ = addRef(sources.video);
     audioSrc_ = addRef(sources.audio);
     offset_ = offset;
+    zeroSet_ = !queues_.zeroAtFirstBuffer;
     armed_ = true;
 }
 
@@ -141,6 +143,12 @@ void ConsumerCore::push(MediaKind kind, GstSample* sample) {
             segment != nullptr && GST_CLOCK_TIME_IS_VALID(time))
             time = gst_segment_to_running_time(segment, GST_FORMAT_TIME, time);
         if (!GST_CLOCK_TIME_IS_VALID(time) || time < offset_) return;  // from before this consumer joined
+        if (!zeroSet_) {
+            // Zero is the first picture's time; sound from before it is left out.
+            if (kind != MediaKind::Video && videoSrc_) return;
+            offset_ = time;
+            zeroSet_ = true;
+        }
 
         CapsPtr& known = kind == MediaKind::Video ? videoCaps_ : audioCaps_;
         GstCaps* caps = gst_sample_get_caps(sample);
@@ -193,6 +201,7 @@ void ConsumerCore::teardown() {
         audioCaps_.reset();
     }
     if (!pipeline_) return;
+    if (beforeStop_) beforeStop_();
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     BusPtr bus(gst_element_get_bus(pipeline_.get()));
     gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);

@@ -47,6 +47,10 @@ public:
     struct Queues {
         guint64 videoBuffers = 2;                    // frames waiting in the appsrc; older ones are dropped
         GstClockTime audioTime = 200 * GST_MSECOND;  // audio waiting in the appsrc
+        // The timeline starts at the first picture received (the first sound when there is no
+        // picture) rather than at the producer's present moment when armed: a file then begins with
+        // a real picture instead of the first one held over the producer's latency.
+        bool zeroAtFirstBuffer = false;
     };
 
     ConsumerCore(QString name, Builder builder, Reporter reporter, Queues queues);
@@ -62,8 +66,12 @@ public:
     // returns. Throws Error when it cannot be built or started.
     void start(std::shared_ptr<ProducerHub> hub);
     void close();
-    // Drops the reporter; the owner calls it before it goes, as a delivery in flight may still hold
-    // the core.
+    // Called on the user-interface thread just before the pipeline of an arm is stopped, for an owner
+    // whose builder's elements may hold the streaming threads (a writer waiting for its encoder). Set
+    // before start().
+    void setBeforeStop(std::function<void()> beforeStop) { beforeStop_ = std::move(beforeStop); }
+    // Drops the reporter and the stop notice; the owner calls it (on the user-interface thread) before
+    // it goes, as a delivery in flight may still hold the core.
     void forgetOwner();
 
     // kStateRunning while attached (also while the producer is stopped), else kStateClosed.
@@ -89,6 +97,7 @@ private:
     const QString name_;
     const Builder builder_;
     const Queues queues_;
+    std::function<void()> beforeStop_;
 
     // Guards what push() uses, against rebuilds and close on the user-interface thread.
     std::mutex mutex_;
@@ -97,6 +106,7 @@ private:
     CapsPtr videoCaps_;
     CapsPtr audioCaps_;
     GstClockTime offset_ = 0;
+    bool zeroSet_ = false;  // with zeroAtFirstBuffer: offset_ is the first buffer's time
     bool armed_ = false;
 
     std::mutex reportMutex_;

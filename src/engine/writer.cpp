@@ -63,7 +63,7 @@ struct Writer::Impl {
     ElementPtr feedVideo;  // the consumer's sources of its current pipeline
     ElementPtr feedAudio;
 
-    std::atomic<GstClockTime> videoTime{0};
+    WriterReadings readings;
     std::atomic<bool> recording{false};
 };
 
@@ -73,12 +73,16 @@ Writer::Impl::Impl(Writer* owner) : self(owner) {
     ConsumerCore::Queues queues;
     queues.videoBuffers = 30;
     queues.audioTime = GST_SECOND;
+    queues.zeroAtFirstBuffer = true;
     core = std::make_shared<ConsumerCore>(
         QStringLiteral("writer"),
         [this](GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout) {
             build(bin, sources, layout);
         },
         [this](const QString& event, const QString& detail) { onReport(event, detail); }, queues);
+    core->setBeforeStop([this] {
+        if (std::shared_ptr<WriterSession> s = currentSession()) s->releaseFeed();
+    });
 }
 
 void Writer::Impl::onReport(const QString& event, const QString& detail) {
@@ -98,7 +102,7 @@ void Writer::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, cons
     if (s) {
         s->rebase();  // the producer restarted: the same file goes on
     } else {
-        s = std::make_shared<WriterSession>(plan, layout, sessionFile, keepCaptions, videoTime,
+        s = std::make_shared<WriterSession>(plan, layout, sessionFile, keepCaptions, readings,
                                             [this](const QString& reason) { core->fail(reason); });
         std::lock_guard lock(mutex);
         session = s;
@@ -146,7 +150,7 @@ void Writer::Impl::startOn(const std::shared_ptr<ProducerHub>& producer) {
     plan = config.plan();
     sessionFile = fileName;
     keepCaptions = !isFalse(self->property(kPropEmbedCc));
-    videoTime = 0;
+    readings.reset();
     const bool existed = QFileInfo::exists(fileName);
     {
         std::lock_guard lock(mutex);
@@ -290,8 +294,11 @@ int Writer::state() const {
 
 std::optional<QString> Writer::computedProperty(const QString& name) const {
     if (name == kPropStatVideoTime)
-        return QString::number(static_cast<double>(d_->videoTime.load()) / GST_SECOND, 'f', 3);
+        return QString::number(static_cast<double>(d_->readings.videoTime.load()) / GST_SECOND, 'f', 3);
     if (name == kPropStatVideoFrames) return QString::number(d_->core->videoFrames());
+    if (name == kPropStatVideoFramesWritten) return QString::number(d_->readings.videoFramesEncoded.load());
+    if (name == kPropStatVideoFramesRepeated) return QString::number(d_->readings.videoFramesRepeated.load());
+    if (name == kPropStatVideoFramesSkipped) return QString::number(d_->readings.videoFramesSkipped.load());
     if (name == kPropStatAudioBuffers) return QString::number(d_->core->audioBuffers());
     return std::nullopt;
 }

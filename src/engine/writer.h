@@ -14,7 +14,13 @@
 // so that encoders that carry captions (x264enc: CEA-708 in the H.264 stream) write them; "false"/"0"
 // leaves them out. Sources without captions (the built-in test pattern) have nothing to write.
 // "rate_control" and "pull_mode" are kept for the callers that set them: a writer always follows the
-// producer's own pace. "stat::video_time" is the video written so far in seconds ("12.345").
+// producer's own pace. "stat::video_time" is the video recorded so far in seconds ("12.345"): every
+// picture the writer has taken, all of which are in the file once it is finished (the encoder and
+// the muxer may still hold some of them while recording).
+// "stat::video_frames" counts the pictures received from the producer, "stat::video_frames_written"
+// those handed to the encoder, and "stat::video_frames_repeated" / "stat::video_frames_skipped" the
+// pictures repeated or left out to keep the file's frame rate constant (both 0 unless frames were
+// lost on the way or the source's timing jumped). The readings stay after close() until the next start.
 
 #include <QString>
 #include <memory>
@@ -28,6 +34,9 @@ class WriterConfig;
 inline constexpr const char* kPropPlayWhileRec = "play_while_rec";
 inline constexpr const char* kPropEmbedCc = "embed_cc";
 inline constexpr const char* kPropStatVideoTime = "stat::video_time";
+inline constexpr const char* kPropStatVideoFramesWritten = "stat::video_frames_written";
+inline constexpr const char* kPropStatVideoFramesRepeated = "stat::video_frames_repeated";
+inline constexpr const char* kPropStatVideoFramesSkipped = "stat::video_frames_skipped";
 
 class Writer : public Object {
 public:

@@ -15,14 +15,13 @@ namespace engine {
 namespace {
 
 // Frames and audio buffers (20 ms each) the writer's sources hold before the feeding thread waits for
-// the encoder; beyond that the consumer's own queue absorbs bursts.
+// the encoder; beyond that the consumer's own queue absorbs bursts, so a slow start of the encoder
+// loses nothing.
 constexpr guint64 kVideoQueue = 8;
 constexpr guint64 kAudioQueue = 50;
-// Longest wait of the feeding thread for room. The feeding thread must stay free: the consumer's
-// pipeline is stopped and rebuilt when the producer restarts, which waits for that thread. A buffer
-// that finds no room in time is dropped; videorate and audiorate fill its place in the file.
-constexpr auto kRoomWait = std::chrono::milliseconds(100);
 constexpr auto kRoomPoll = std::chrono::milliseconds(2);
+// More pictures than any encoder holds back (x264's look-ahead is at most 250).
+constexpr std::size_t kEncoderHeldMax = 300;
 
 GstElement* addMade(GstBin* bin, const QString& factory, const char* name = nullptr) {
     GstElement* element = makeElement(factory.toUtf8().constData(), name);
@@ -98,8 +97,8 @@ gboolean dropCaptionMeta(GstBuffer*, GstMeta** meta, gpointer) {
 }  // namespace
 
 WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout, const QString& fileName,
-                             bool keepCaptions, std::atomic<GstClockTime>& videoTime, ErrorHandler onError)
-    : fileName_(fileName), keepCaptions_(keepCaptions), videoTime_(videoTime), onError_(std::move(onError)) {
+                             bool keepCaptions, WriterReadings& readings, ErrorHandler onError)
+    : fileName_(fileName), keepCaptions_(keepCaptions), readings_(readings), onError_(std::move(onError)) {
     const auto cannot = [&](const QString& why) {
         return Error(QStringLiteral("The recording \"%1\" cannot start: %2").arg(fileName, why));
     };
@@ -168,36 +167,78 @@ void WriterSession::buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan&
     link(last, muxer,
          QStringLiteral("the container %1 cannot take %2").arg(plan.muxer.option, plan.video.option));
 
-    // The video written, read from what enters the muxer, in running time: encoders may shift their
-    // timestamps (x264enc moves them by 1000 hours to make room for reordering) and say so in the segment.
-    PadPtr out(gst_element_get_static_pad(last, "src"));
-    gst_segment_init(&videoSegment_, GST_FORMAT_TIME);
+    // Pictures handed to the encoder, and what the frame rate lock did to get them.
+    PadPtr in(gst_element_get_static_pad(encoder, "sink"));
+    gst_pad_add_probe(
+        in.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            static_cast<WriterSession*>(data)->countEncoded(GST_PAD_PROBE_INFO_BUFFER(info));
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+    PadPtr out(gst_element_get_static_pad(encoder, "src"));
+    gst_segment_init(&encodedSegment_, GST_FORMAT_TIME);
     gst_pad_add_probe(
         out.get(),
         static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
         [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-            auto* self = static_cast<WriterSession*>(data);
-            if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-                GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-                if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
-                    const GstSegment* segment = nullptr;
-                    gst_event_parse_segment(event, &segment);
-                    if (segment->format == GST_FORMAT_TIME)
-                        gst_segment_copy_into(segment, &self->videoSegment_);
-                }
-                return GST_PAD_PROBE_OK;
-            }
-            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            if (!GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
-            GstClockTime end = GST_BUFFER_PTS(buffer);
-            if (GST_BUFFER_DURATION_IS_VALID(buffer)) end += GST_BUFFER_DURATION(buffer);
-            end = gst_segment_to_running_time(&self->videoSegment_, GST_FORMAT_TIME, end);
-            if (GST_CLOCK_TIME_IS_VALID(end) && end > self->videoTime_.load()) self->videoTime_.store(end);
+            static_cast<WriterSession*>(data)->restampEncoded(info);
             return GST_PAD_PROBE_OK;
         },
         this, nullptr);
     videoSrc_ = addRef(src);
     videoLock_ = addRef(lock);
+    videoRate_ = addRef(rate);
+}
+
+void WriterSession::countEncoded(GstBuffer* buffer) {
+    {
+        std::lock_guard lock(encoderMutex_);
+        // The file's timeline starts at zero with no gaps in its segment: a time on it is a running time.
+        encoderTimes_.push_back(GST_BUFFER_PTS(buffer));
+        // An encoder that leaves pictures out never takes their times; keep only what one can hold.
+        if (encoderTimes_.size() > kEncoderHeldMax) encoderTimes_.pop_front();
+    }
+    readings_.videoFramesEncoded.fetch_add(1);
+    guint64 repeated = 0;
+    guint64 skipped = 0;
+    g_object_get(videoRate_.get(), "duplicate", &repeated, "drop", &skipped, nullptr);
+    readings_.videoFramesRepeated.store(repeated);
+    readings_.videoFramesSkipped.store(skipped);
+}
+
+void WriterSession::restampEncoded(GstPadProbeInfo* info) {
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            if (segment->format == GST_FORMAT_TIME) gst_segment_copy_into(segment, &encodedSegment_);
+        }
+        return;
+    }
+    GstClockTime taken = GST_CLOCK_TIME_NONE;
+    {
+        std::lock_guard lock(encoderMutex_);
+        if (!encoderTimes_.empty()) {
+            taken = encoderTimes_.front();
+            encoderTimes_.pop_front();
+        }
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    // Some encoders of the libav family stamp every picture with the largest time there is, which
+    // makes a muxer wait for that time forever. They do not reorder pictures, so the picture that
+    // comes out is the one that went in first; its time goes on the encoder's output timeline
+    // (encoders may move that timeline, by 1000 hours, to make room for reordering).
+    const bool bogus =
+        !GST_BUFFER_PTS_IS_VALID(buffer) || GST_BUFFER_PTS(buffer) >= static_cast<GstClockTime>(G_MAXINT64);
+    if (!bogus || !GST_CLOCK_TIME_IS_VALID(taken)) return;
+    taken = gst_segment_position_from_running_time(&encodedSegment_, GST_FORMAT_TIME, taken);
+    if (!GST_CLOCK_TIME_IS_VALID(taken)) return;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = taken;
+    GST_BUFFER_DTS(buffer) = taken;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
 }
 
 void WriterSession::buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan& plan, int channels) {
@@ -268,12 +309,10 @@ void WriterSession::push(MediaKind kind, GstSample* sample) {
     GstBuffer* in = gst_sample_get_buffer(sample);
     if (src == nullptr || in == nullptr || !GST_BUFFER_PTS_IS_VALID(in) || failed_) return;
     const guint64 room = kind == MediaKind::Video ? kVideoQueue : kAudioQueue;
-    const auto giveUp = std::chrono::steady_clock::now() + kRoomWait;
-    while (gst_app_src_get_current_level_buffers(GST_APP_SRC(src)) >= room) {
-        if (failed_ || stopping_ || std::chrono::steady_clock::now() >= giveUp) {
-            dropped_.fetch_add(1);
-            return;
-        }
+    // The feeding thread must be free when its pipeline is stopped (a producer restart, a close): once
+    // the feed is released the buffer goes in beyond the limit instead of waiting.
+    while (gst_app_src_get_current_level_buffers(GST_APP_SRC(src)) >= room && !feedReleased_) {
+        if (failed_ || stopping_) return;
         std::this_thread::sleep_for(kRoomPoll);
     }
     GstClockTime pts = 0;
@@ -307,6 +346,7 @@ void WriterSession::push(MediaKind kind, GstSample* sample) {
         pts = GST_BUFFER_PTS(in) + base_;
         const GstClockTime end = pts + (GST_BUFFER_DURATION_IS_VALID(in) ? GST_BUFFER_DURATION(in) : 0);
         if (end > end_) end_ = end;
+        if (kind == MediaKind::Video && end > readings_.videoTime.load()) readings_.videoTime.store(end);
     }
     // A new header on the same memory: the picture and sound are shared with the producer.
     GstBuffer* out = gst_buffer_copy(in);
@@ -319,7 +359,10 @@ void WriterSession::push(MediaKind kind, GstSample* sample) {
 void WriterSession::rebase() {
     std::lock_guard lock(mutex_);
     base_ = end_;
+    feedReleased_ = false;
 }
+
+void WriterSession::releaseFeed() { feedReleased_ = true; }
 
 void WriterSession::endOfStream(MediaKind kind) {
     GstElement* src = kind == MediaKind::Video ? videoSrc_.get() : audioSrc_.get();

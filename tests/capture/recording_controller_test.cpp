@@ -324,11 +324,7 @@ TEST_F(RecordingControllerTest, ThreeSecondsFromAnEmptyCodeBecomeClipOneWithTheD
     EXPECT_EQ(file.format, "avi");
     EXPECT_EQ(file.videoStreams, 1);
     EXPECT_EQ(file.audioStreams, 1);
-    // The running reading counts what has left the encoder; the frames still inside it at STOP
-    // (half a second with the default H.264 settings) are written too, and the closed writer's
-    // reading includes them.
-    EXPECT_GE(file.duration, 3.0);
-    EXPECT_LE(file.duration, 3.6);
+    EXPECT_NEAR(file.duration, 3.0, 0.3);
     EXPECT_NEAR(file.duration, written, 0.1);
 
     ASSERT_EQ(rig.clipCount(), 1);

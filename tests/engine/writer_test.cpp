@@ -119,6 +119,16 @@ TEST(Writer, DefaultRecordingIsAviWithH264VideoAndPcmAudio) {
     EXPECT_EQ(file.audio, std::vector<QString>{"pcm_s16le"});
     EXPECT_NEAR(file.duration, written, 0.25);
     EXPECT_GE(file.videoPackets, static_cast<int>(written * 29.97) - 2);
+
+    // Every picture received went into the file once, even though the encoder starts slowly: nothing
+    // lost on the way, nothing repeated.
+    const auto count = [&](const char* name) { return writer.property(name).toLongLong(); };
+    const qint64 received = count(engine::kPropStatVideoFrames);
+    EXPECT_GT(received, 30);
+    EXPECT_EQ(count(engine::kPropStatVideoFramesWritten), received);
+    EXPECT_EQ(count(engine::kPropStatVideoFramesRepeated), 0);
+    EXPECT_EQ(count(engine::kPropStatVideoFramesSkipped), 0);
+    EXPECT_EQ(file.videoPackets, received);
 }
 
 TEST(Writer, RefusalsThrowAndLeaveTheWriterStopped) {
@@ -287,6 +297,9 @@ TEST(Writer, EveryOfferedCodecRecordsAReadableFile) {
                 ASSERT_TRUE(file.ok);
                 const std::vector<QString>& streams = video ? file.video : file.audio;
                 ASSERT_EQ(streams.size(), 1u);
+                // Timestamps the encoder got wrong would show as a file of hours, or of nothing.
+                EXPECT_GE(file.duration, 0.3);
+                EXPECT_LT(file.duration, 5.0);
                 ASSERT_TRUE(ffprobeName.count(codec)) << "no expected name for a new codec";
                 EXPECT_EQ(streams[0], ffprobeName.at(codec));
             }
