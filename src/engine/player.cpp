@@ -3,9 +3,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -26,6 +28,9 @@ namespace {
 constexpr GstClockTime kOpenWait = 5 * GST_SECOND;
 // Consumers render this long after the player hands a buffer out, for their own conversion work.
 constexpr GstClockTime kLatency = 50 * GST_MSECOND;
+// A scrub whose key frame has not shown by then goes on as if it had, so a seek that brings no
+// picture (the end of the file) never holds up the exact frame.
+constexpr std::chrono::milliseconds kScrubStall{250};
 
 enum Mode : int {
     kModeClosed = kStateClosed,
@@ -91,7 +96,12 @@ struct Player::Impl {
     void teardown();
     void showBackground(Control& c);
     bool loadItem(Control& c, int index, double seconds, Mode target);
-    bool seekCurrent(double seconds);
+    // Exact seek; ends any scrub. `wait`: a paused player returns once the picture is there.
+    bool seekCurrent(double seconds, bool wait = true);
+    bool scrubTo(double seconds);
+    bool seekKeyFrame(double seconds);
+    void onScrubPicture(std::uint64_t generation, std::uint64_t ticket);
+    void endScrub();
     void failTo(Control& c, const QString& reason);
     void reopen(Control& c);
     void span(const PlaylistItem& item, double seconds, double* start, double* stop) const;
@@ -103,6 +113,7 @@ struct Player::Impl {
     void onFailed(std::uint64_t generation, const QString& reason);
 
     void post(std::function<void()> task);
+    void postAfter(std::chrono::milliseconds delay, std::function<void()> task);
     void workerLoop();
     void stopWorker();
 
@@ -117,6 +128,14 @@ struct Player::Impl {
     bool bars = false;
     bool atEnd = false;
     double pending = 0.0;  // where a stopped player starts its current item
+
+    // Scrubbing: a key-frame seek on its way (KeyFrame) is followed by the exact seek to the latest
+    // target once its picture is out (Exact); each key-frame seek has its ticket.
+    enum class ScrubPhase { Idle, KeyFrame, Exact };
+    ScrubPhase scrub = ScrubPhase::Idle;
+    double scrubLatest = 0.0;  // latest target asked for
+    double scrubOnWay = 0.0;   // target of the key-frame seek on its way
+    std::uint64_t scrubTicket = 0;
 
     std::atomic<int> mode{kModeClosed};
     std::atomic<int> videoIndex{0};
@@ -133,6 +152,8 @@ struct Player::Impl {
     std::atomic<double> position{0.0};
     std::atomic<bool> deliverPreroll{false};
     std::atomic<bool> firstDelivered{false};
+    // Ticket of the key-frame seek whose first picture is awaited; 0 when none.
+    std::atomic<std::uint64_t> scrubAwaited{0};
     std::mutex timeMutex;
     GstClockTime lastVideo = GST_CLOCK_TIME_NONE;
     GstClockTime lastAudio = GST_CLOCK_TIME_NONE;
@@ -143,6 +164,7 @@ struct Player::Impl {
     std::mutex taskMutex;
     std::condition_variable taskReady;
     std::deque<std::function<void()>> tasks;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timed;
     bool stopping = false;
 };
 
@@ -159,15 +181,37 @@ void Player::Impl::post(std::function<void()> task) {
     taskReady.notify_one();
 }
 
+void Player::Impl::postAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+    {
+        std::lock_guard lock(taskMutex);
+        if (stopping) return;
+        timed.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+    }
+    taskReady.notify_one();
+}
+
 void Player::Impl::workerLoop() {
     for (;;) {
         std::function<void()> task;
         {
             std::unique_lock lock(taskMutex);
-            taskReady.wait(lock, [this] { return stopping || !tasks.empty(); });
-            if (stopping) return;
-            task = std::move(tasks.front());
-            tasks.pop_front();
+            for (;;) {
+                if (stopping) return;
+                if (!tasks.empty()) {
+                    task = std::move(tasks.front());
+                    tasks.pop_front();
+                    break;
+                }
+                if (!timed.empty() && timed.begin()->first <= std::chrono::steady_clock::now()) {
+                    task = std::move(timed.begin()->second);
+                    timed.erase(timed.begin());
+                    break;
+                }
+                if (timed.empty())
+                    taskReady.wait(lock);
+                else
+                    taskReady.wait_until(lock, timed.begin()->first);
+            }
         }
         task();
     }
@@ -178,6 +222,7 @@ void Player::Impl::stopWorker() {
         std::lock_guard lock(taskMutex);
         stopping = true;
         tasks.clear();
+        timed.clear();
     }
     taskReady.notify_one();
     if (worker.joinable()) worker.join();
@@ -205,6 +250,7 @@ void Player::Impl::closeOutput() {
 void Player::Impl::teardown() {
     // Callbacks of the pipeline going away are recognised by their generation and ignored.
     generation.fetch_add(1);
+    endScrub();
     run.reset();
     runIsItem = false;
     hub->levels()->reset(0);
@@ -281,7 +327,8 @@ bool Player::Impl::loadItem(Control& c, int index, double seconds, Mode target) 
     return true;
 }
 
-bool Player::Impl::seekCurrent(double seconds) {
+bool Player::Impl::seekCurrent(double seconds, bool wait) {
+    endScrub();
     std::shared_ptr<PlaylistItem> item = currentItem();
     if (!item || !run || !runIsItem) return false;
     double start = 0.0;
@@ -290,7 +337,63 @@ bool Player::Impl::seekCurrent(double seconds) {
     atEnd = false;
     deliverPreroll = mode == kModePaused;
     position = start;
-    return run->seek(start, stop, mode == kModePaused);
+    return run->seek(start, stop, wait && mode == kModePaused);
+}
+
+void Player::Impl::endScrub() {
+    scrub = ScrubPhase::Idle;
+    scrubAwaited = 0;
+    ++scrubTicket;  // follow-ups still queued for the old ticket find nothing to do
+}
+
+bool Player::Impl::scrubTo(double seconds) {
+    scrubLatest = seconds;
+    // The picture on its way comes first; the latest target is taken up when it is out.
+    if (scrub == ScrubPhase::KeyFrame) return true;
+    return seekKeyFrame(seconds);
+}
+
+bool Player::Impl::seekKeyFrame(double seconds) {
+    std::shared_ptr<PlaylistItem> item = currentItem();
+    if (!item || !run || !runIsItem) {
+        endScrub();
+        return false;
+    }
+    double start = 0.0;
+    double stop = -1.0;
+    span(*item, seconds, &start, &stop);
+    const std::uint64_t ticket = ++scrubTicket;
+    scrub = ScrubPhase::KeyFrame;
+    scrubOnWay = seconds;
+    scrubAwaited = 0;
+    atEnd = false;
+    deliverPreroll = mode == kModePaused;
+    position = start;
+    // No stop: the key frame may lie past the out point, and reaching it must not end the item; the
+    // exact seek that follows sets the stop again.
+    if (!run->seek(start, -1.0, false, PlayerPipeline::Landing::KeyFrameBefore)) {
+        endScrub();
+        return false;
+    }
+    // Armed once the flush is done, so only a picture from the new place counts.
+    scrubAwaited = ticket;
+    const std::uint64_t gen = generation;
+    postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket); });
+    return true;
+}
+
+void Player::Impl::onScrubPicture(std::uint64_t gen, std::uint64_t ticket) {
+    Control c(*this);
+    if (gen != generation.load() || scrub != ScrubPhase::KeyFrame || ticket != scrubTicket) return;
+    if (scrubLatest != scrubOnWay) {
+        // The bar moved on while this key frame was decoded: show the one for where it is now.
+        seekKeyFrame(scrubLatest);
+        return;
+    }
+    const double target = scrubLatest;
+    // Not waiting: the program may scrub again at any moment, and that must not queue behind this.
+    seekCurrent(target, false);
+    scrub = ScrubPhase::Exact;
 }
 
 void Player::Impl::reopen(Control& c) {
@@ -368,12 +471,19 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
     gst_segment_init(&timeline, GST_FORMAT_TIME);
     SamplePtr delivered(gst_sample_new(restamped.get(), gst_sample_get_caps(sample), &timeline, nullptr));
     hub->deliver(kind, delivered.get());
+    if (item && kind == MediaKind::Video) {
+        std::uint64_t ticket = scrubAwaited.load();
+        if (ticket != 0 && scrubAwaited.compare_exchange_strong(ticket, 0))
+            post([this, gen, ticket] { onScrubPicture(gen, ticket); });
+    }
     if (item && !firstDelivered.exchange(true)) self->raiseEvent(QString::fromLatin1(kEventStarted));
 }
 
 void Player::Impl::onEnded(std::uint64_t gen) {
     Control c(*this);
     if (gen != generation.load() || mode != kModePlaying || !runIsItem) return;
+    // A key frame shown while scrubbing can lie at the very end; the exact frame that follows decides.
+    if (scrub == ScrubPhase::KeyFrame) return;
     std::shared_ptr<PlaylistItem> item = currentItem();
     if (item && isTrue(self->property(kPropLoop))) {
         seekCurrent(item->times().in);
@@ -582,11 +692,12 @@ void Player::stop() {
     d_->position = 0.0;
 }
 
-bool Player::seek(double seconds) {
+bool Player::seek(double seconds, SeekMode seekMode) {
     Impl::Control c(*d_);
     if (d_->empty()) return false;
     const int mode = d_->mode;
-    if (d_->runIsItem && (mode == kModePlaying || mode == kModePaused)) return d_->seekCurrent(seconds);
+    if (d_->runIsItem && (mode == kModePlaying || mode == kModePaused))
+        return seekMode == SeekMode::Scrub ? d_->scrubTo(seconds) : d_->seekCurrent(seconds);
     d_->pending = seconds;
     d_->position = seconds;
     return true;

@@ -50,6 +50,17 @@ inline constexpr const char* kPropOverlayWaveform = "object::overlay_waveform";
 // The built-in background: SMPTE colour bars. An empty name clears the background to black.
 inline constexpr const char* kBackgroundColorBars = "colorbars-ntsc";
 
+// How a seek lands.
+enum class SeekMode {
+    // On the frame at the time asked for.
+    Exact,
+    // For a position bar being dragged: the key frame at or before the time shows at once, and the
+    // player then settles by itself on the exact frame of the latest scrub, unless another seek comes
+    // first. Scrubs that come while a key frame is still on its way are merged: the next key frame
+    // shown is the one for the latest of them.
+    Scrub
+};
+
 struct PlaylistPosition {
     int item = -1;  // the current item; -1 when the playlist is empty
     double seconds = 0.0;
@@ -90,8 +101,9 @@ public:
     bool pause();
     // Stops playing and delivers the background; the position goes back to 0.
     void stop();
-    // Frame-accurate seek within the current item, kept between its in and out points.
-    bool seek(double seconds);
+    // Seek within the current item, kept between its in and out points; a stopped player starts there
+    // at the next play(). An exact seek on a paused player returns once the new picture is out.
+    bool seek(double seconds, SeekMode mode = SeekMode::Exact);
     // In, out and length of the current item (zeros when the playlist is empty).
     ItemTimes inOut() const;
     void setInOut(double in, double out);

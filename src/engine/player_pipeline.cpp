@@ -3,10 +3,12 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "engine/capture_branch.h"
 #include "engine/error.h"
 #include "engine/level_store.h"
+#include "engine/seek_lead_in_skipper.h"
 
 namespace engine {
 
@@ -121,6 +123,9 @@ std::unique_ptr<PlayerPipeline> PlayerPipeline::forItem(const QString& source, c
                                                         const AudioFormat& audio, Callbacks callbacks) {
     std::unique_ptr<PlayerPipeline> p(new PlayerPipeline(std::move(callbacks), true));
     p->buildTail(video, audio);
+    // Decoders appear inside the decoding bins once the stream is known.
+    g_signal_connect(p->pipeline_.get(), "deep-element-added", G_CALLBACK(&PlayerPipeline::onElementAdded),
+                     nullptr);
     p->addDecoder(source);
     BusPtr bus(gst_element_get_bus(p->pipeline_.get()));
     gst_bus_set_sync_handler(bus.get(), &PlayerPipeline::onBusMessage, p.get(), nullptr);
@@ -241,6 +246,14 @@ void PlayerPipeline::addDecoder(const QString& source) {
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(&PlayerPipeline::onNoMorePads), this);
 }
 
+void PlayerPipeline::onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory == nullptr) return;
+    const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    if (klass != nullptr && strstr(klass, "Decoder") != nullptr && strstr(klass, "Video") != nullptr)
+        SeekLeadInSkipper::attach(element);
+}
+
 void PlayerPipeline::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
     auto* self = static_cast<PlayerPipeline*>(data);
     CapsPtr caps(gst_pad_get_current_caps(pad));
@@ -354,7 +367,7 @@ void PlayerPipeline::play() { gst_element_set_state(pipeline_.get(), GST_STATE_P
 
 void PlayerPipeline::pause() { gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED); }
 
-bool PlayerPipeline::seek(double start, double stop, bool wait) {
+bool PlayerPipeline::seek(double start, double stop, bool wait, Landing landing) {
     if (live_) return false;
     // A stop of -1 set explicitly clears the stop of an earlier seek (an out point since removed).
     const GstSeekType stopType = GST_SEEK_TYPE_SET;
@@ -368,8 +381,10 @@ bool PlayerPipeline::seek(double start, double stop, bool wait) {
     if (stop >= 0.0) stopTime = static_cast<gint64>(stop * GST_SECOND);
     endReported_ = false;
     const auto startTime = static_cast<gint64>(std::max(0.0, start) * GST_SECOND);
-    const bool ok = gst_element_seek(pipeline_.get(), 1.0, GST_FORMAT_TIME,
-                                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+    const int flags = GST_SEEK_FLAG_FLUSH |
+                      (landing == Landing::Exact ? GST_SEEK_FLAG_ACCURATE
+                                                 : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
+    const bool ok = gst_element_seek(pipeline_.get(), 1.0, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags),
                                      GST_SEEK_TYPE_SET, startTime, stopType, stopTime);
     if (ok && wait) waitForPicture(3 * GST_SECOND, nullptr);
     return ok;

@@ -33,6 +33,10 @@ namespace engine {
 
 class PlayerPipeline {
 public:
+    // Where a seek lands: on the frame at the time asked for, or on the key frame at or before it,
+    // which needs no decoding of the pictures in between.
+    enum class Landing { Exact, KeyFrameBefore };
+
     struct Callbacks {
         // A sample reached its appsink: rendered at its time (`preroll` false) or held as the picture
         // of a paused pipeline (`preroll` true). `sink` is the appsink, for its base time.
@@ -62,10 +66,10 @@ public:
     bool open(GstClockTime wait, QString* reason);
     void play();
     void pause();
-    // Flushing, frame-accurate seek to `start` (seconds); playback stops at `stop` (seconds), or at the
-    // end when `stop` is negative. With `wait`, returns once the new picture is there (paused
+    // Flushing seek to `start` (seconds), landing as asked; playback stops at `stop` (seconds), or at
+    // the end when `stop` is negative. With `wait`, returns once the new picture is there (paused
     // pipelines), bounded. Returns false when the source cannot seek.
-    bool seek(double start, double stop, bool wait);
+    bool seek(double start, double stop, bool wait, Landing landing = Landing::Exact);
     // Length the pipeline knows (seconds), or a negative value.
     double duration() const;
 
@@ -87,6 +91,7 @@ private:
     bool waitForPicture(GstClockTime wait, QString* reason);
     QString takeError();
 
+    static void onElementAdded(GstBin* pipeline, GstBin* bin, GstElement* element, gpointer data);
     static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer data);
     static void onNoMorePads(GstElement* decoder, gpointer data);
     static GstFlowReturn onNewSample(GstAppSink* sink, gpointer data);

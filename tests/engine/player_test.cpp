@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -528,6 +529,229 @@ TEST(Player, OutputFormatChosenByPositionIsWhatConsumersReceive) {
             << fitsEvents->last(engine::kEventError).detail.toStdString();
         EXPECT_TRUE(waitUntil([&] { return otherEvents->count(engine::kEventError) == 1; }));
     }
+}
+
+// Frames that tell themselves apart, for the seek tests: three seconds of ffmpeg's moving test picture at
+// 320x240 (the output size, so the player changes no pixel of the picture), 25 frames per second,
+// H.264 with a key frame every 25 frames and three B-frames between the others (every other B-frame
+// is used for reference by none). A black strip over the top 40 rows carries the frame number: a
+// white 40x40 box for every set bit, lowest bit on the left.
+constexpr int kGop = 25;
+constexpr int kBitsWidth = 320;
+constexpr int kBitsHeight = 240;
+
+bool makeNumberedClip(const QString& path) {
+    QString filter = QStringLiteral(
+        "testsrc2=size=320x240:rate=25:duration=3,drawbox=x=0:y=0:w=320:h=40:color=black:t=fill");
+    for (int bit = 0; bit < 7; ++bit)
+        filter += QStringLiteral(",drawbox=x=%1:y=0:w=40:h=40:color=white:t=fill:enable='mod(floor(n/%2),2)'")
+                      .arg(40 * bit)
+                      .arg(1 << bit);
+    const testing_support::ToolRun run =
+        runTool("ffmpeg", {"-v",        "error",    "-nostdin",
+                           "-y",        "-f",       "lavfi",
+                           "-i",        filter,     "-f",
+                           "lavfi",     "-i",       "sine=frequency=1000:sample_rate=48000:duration=3",
+                           "-c:v",      "libx264",  "-preset",
+                           "veryfast",  "-g",       QString::number(kGop),
+                           "-bf",       "3",        "-x264-params",
+                           "b-adapt=0", "-pix_fmt", "yuv420p",
+                           "-c:a",      "aac",      "-shortest",
+                           path});
+    return run.finished && run.exitCode == 0 && QFile(path).size() > 0;
+}
+
+// The luma of every frame of `path` as ffmpeg's own decoder gives it: the reference for exact pictures.
+QByteArray referenceLuma(const QString& path, const QString& raw) {
+    const testing_support::ToolRun run = runTool("ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", path, "-f",
+                                                            "rawvideo", "-pix_fmt", "yuv420p", raw});
+    QFile file(raw);
+    if (!run.finished || run.exitCode != 0 || !file.open(QIODevice::ReadOnly)) return {};
+    QByteArray luma;
+    const int plane = kBitsWidth * kBitsHeight;
+    while (!file.atEnd()) {
+        const QByteArray frame = file.read(plane * 3 / 2);
+        if (frame.size() < plane) break;
+        luma += frame.left(plane);
+    }
+    return luma;
+}
+
+// Every picture the player hands its consumers, kept as a file by a consumer of its own (UYVY frames
+// at the output size, in the order they come).
+struct FrameCapture {
+    explicit FrameCapture(const QString& folder)
+        : dir(folder),
+          consumer(QStringLiteral("multifilesink sync=false location=\"%1/%05d.uyvy\"").arg(folder), "") {}
+
+    QStringList files() const {
+        QStringList names = QDir(dir).entryList({"*.uyvy"}, QDir::Files, QDir::Name);
+        for (QString& name : names) name = QDir(dir).filePath(name);
+        return names;
+    }
+    int count() const { return static_cast<int>(files().size()); }
+    static QByteArray luma(const QString& file) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) return {};
+        const QByteArray uyvy = in.readAll();
+        if (uyvy.size() != kBitsWidth * kBitsHeight * 2) return {};
+        QByteArray y(kBitsWidth * kBitsHeight, '\0');
+        for (int i = 0; i < y.size(); ++i) y[i] = uyvy[2 * i + 1];
+        return y;
+    }
+    static int number(const QByteArray& luma) {
+        if (luma.isEmpty()) return -1;
+        int n = 0;
+        for (int bit = 0; bit < 7; ++bit)
+            if (static_cast<unsigned char>(luma[20 * kBitsWidth + 40 * bit + 20]) > 128) n |= 1 << bit;
+        return n;
+    }
+    // Frame numbers of the pictures from the `from`-th on.
+    std::vector<int> numbers(int from = 0) const {
+        std::vector<int> result;
+        const QStringList all = files();
+        for (int i = from; i < all.size(); ++i) result.push_back(number(luma(all[i])));
+        return result;
+    }
+    int last() const {
+        const QStringList all = files();
+        return all.isEmpty() ? -1 : number(luma(all.back()));
+    }
+
+    QString dir;
+    engine::PipelineConsumer consumer;
+};
+
+double frameTime(int frame) { return (frame + 0.5) / 25.0; }
+
+// A player paused on the numbered clip, with a capture of what it hands out and ffmpeg's frames.
+struct SeekDesk : Desk {
+    SeekDesk() {
+        clipPath = dir.filePath("numbered.mp4");
+        made = makeNumberedClip(clipPath);
+        reference = referenceLuma(clipPath, dir.filePath("reference.yuv"));
+        QDir(dir.path()).mkdir("frames");
+        capture = std::make_unique<FrameCapture>(dir.filePath("frames"));
+    }
+    QByteArray referenceFrame(int frame) const {
+        const int plane = kBitsWidth * kBitsHeight;
+        return reference.mid(frame * plane, plane);
+    }
+    // True when the capture's newest picture is `frame`, pixel for pixel as ffmpeg decodes it.
+    bool showsExactly(int frame) const {
+        const QStringList all = capture->files();
+        return !all.isEmpty() && FrameCapture::luma(all.back()) == referenceFrame(frame);
+    }
+    void open(bool paused, double at) {
+        player.add(clipPath);
+        player.setPosition(0, at);
+        ASSERT_TRUE(paused ? player.pause() : player.play());
+        capture->consumer.start(&player);
+    }
+
+    QString clipPath;
+    bool made = false;
+    QByteArray reference;
+    std::unique_ptr<FrameCapture> capture;
+};
+
+TEST(Player, ExactSeeksShowTheFrameAskedForPixelForPixel) {
+    SeekDesk desk;
+    ASSERT_TRUE(desk.made) << "ffmpeg could not make the numbered clip";
+    ASSERT_EQ(desk.reference.size(), 75 * kBitsWidth * kBitsHeight);
+    desk.open(true, 0.0);
+    struct Row {
+        const char* name;
+        int frame;
+    };
+    // Between key frames the decoder starts at the key frame before; pictures on the way that nothing
+    // refers to are left out, and the picture shown must still be the decoder's own.
+    const Row rows[] = {{"late in the first group", 23}, {"key frame", 25},
+                        {"just after a key frame", 26},  {"middle of a group", 38},
+                        {"back to the start", 0},        {"last frame", 74},
+                        {"one before a key frame", 49}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(desk.player.seek(frameTime(row.frame)));
+        EXPECT_TRUE(waitUntil([&] { return desk.capture->last() == row.frame; }, 3000))
+            << "shows frame " << desk.capture->last();
+        EXPECT_TRUE(desk.showsExactly(row.frame));
+        // Positions count from where the seek landed, inside the frame shown.
+        EXPECT_NEAR(desk.position(), frameTime(row.frame), 1e-3);
+    }
+}
+
+TEST(Player, ScrubShowsAKeyFrameAtOnceAndSettlesOnTheExactFrame) {
+    struct Row {
+        const char* name;
+        bool paused;
+        double from;            // where the player stands before the bar moves
+        std::vector<int> drag;  // the frames the bar passes, in turn, as fast as the program can
+        int firstKey;           // the first picture after the bar change: the key frame before the first
+    };
+    const Row rows[] = {
+        {"paused, late in a group", true, 0.0, {20}, 0},
+        {"paused, early in a group", true, 0.0, {29}, 25},
+        {"paused, a drag", true, 2.5, {61, 55, 47, 40, 33, 18, 9}, 50},
+        {"playing, late in a group", false, 2.0, {24}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SeekDesk desk;
+        ASSERT_TRUE(desk.made) << "ffmpeg could not make the numbered clip";
+        desk.open(row.paused, row.from);
+        if (!row.paused) {
+            ASSERT_TRUE(waitUntil([&] { return desk.capture->last() > 50; }));
+        }
+        const int before = desk.capture->count();
+        for (const int frame : row.drag)
+            ASSERT_TRUE(desk.player.seek(frameTime(frame), engine::SeekMode::Scrub));
+        const int target = row.drag.back();
+
+        // The exact frame follows by itself.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::vector<int> seen = desk.capture->numbers(before);
+                return std::find(seen.begin(), seen.end(), target) != seen.end();
+            },
+            3000))
+            << "never showed frame " << target;
+        std::vector<int> seen = desk.capture->numbers(before);
+        if (!row.paused) {
+            // Playback going on at the old place (past frame 50) until the new picture comes.
+            seen.erase(seen.begin(), std::find_if(seen.begin(), seen.end(), [](int n) { return n < 50; }));
+        }
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), row.firstKey);
+        const auto exact = std::find(seen.begin(), seen.end(), target);
+        if (row.paused) {
+            // Paused, only key frames show on the way, and the exact frame stays.
+            for (auto it = seen.begin(); it != exact; ++it) EXPECT_EQ(*it % kGop, 0) << "frame " << *it;
+            EXPECT_TRUE(desk.showsExactly(target));
+            EXPECT_FALSE(waitUntil([&] { return desk.capture->last() != target; }, 300));
+            EXPECT_NEAR(desk.position(), frameTime(target), 1e-3);
+        } else {
+            // Playing, the key frame plays on until the exact frame comes: a jump, not playback
+            // running into it; from there playback goes on.
+            ASSERT_NE(exact, seen.begin());
+            EXPECT_LT(*(exact - 1), target - 1);
+            EXPECT_TRUE(waitUntil([&] { return desk.position() > (target + 5) / 25.0; }));
+            EXPECT_EQ(desk.player.state(), engine::kStateRunning);
+        }
+        EXPECT_EQ(desk.events->count(engine::kEventEof), 0);
+    }
+}
+
+TEST(Player, AnExactSeekEndsAScrub) {
+    SeekDesk desk;
+    ASSERT_TRUE(desk.made) << "ffmpeg could not make the numbered clip";
+    desk.open(true, 0.0);
+    ASSERT_TRUE(desk.player.seek(frameTime(20), engine::SeekMode::Scrub));
+    ASSERT_TRUE(desk.player.seek(frameTime(62)));
+    EXPECT_TRUE(waitUntil([&] { return desk.capture->last() == 62; }, 3000));
+    // Nothing of the scrub comes after.
+    EXPECT_FALSE(waitUntil([&] { return desk.capture->last() != 62; }, 500)) << desk.capture->last();
+    EXPECT_TRUE(desk.showsExactly(62));
 }
 
 // The export: a writer started on the player records the segment the player plays, and the end of the
