@@ -203,7 +203,10 @@ void PlayerController::TimerPlayTimer() {
 void PlayerController::TBPlayChange(int position) {
     if (!posicionando_) return;
     const engine::ItemTimes times = player_->inOut();
-    player_->seek(seekTarget(times, position, panel_->TBPlay()->maximum()));
+    // Under the mouse the picture keeps up with the bar by key frames and the player settles on the
+    // exact frame by itself; arrow keys and the program land on the exact frame at once.
+    player_->seek(seekTarget(times, position, panel_->TBPlay()->maximum()),
+                  mouseOnBar_ ? engine::SeekMode::Scrub : engine::SeekMode::Exact);
 }
 
 void PlayerController::ForwardExecute() {
@@ -249,8 +252,8 @@ void PlayerController::MarcaCue(int kind) {
 
 bool PlayerController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panel_->TBPlay()) {
-        if (event->type() == QEvent::MouseButtonPress) posicionando_ = true;
-        if (event->type() == QEvent::MouseButtonRelease) posicionando_ = false;
+        if (event->type() == QEvent::MouseButtonPress) posicionando_ = mouseOnBar_ = true;
+        if (event->type() == QEvent::MouseButtonRelease) posicionando_ = mouseOnBar_ = false;
     } else if ((watched == panel_->LblDuracao() || watched == panel_->LblParcial()) &&
                event->type() == QEvent::MouseButtonRelease) {
         LblDuracaoClick();

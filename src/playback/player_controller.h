@@ -120,6 +120,7 @@ private:
     double cueOut_ = 0.0;
     double posicaoAtual_ = 0.0;
     bool posicionando_ = false;
+    bool mouseOnBar_ = false;  // a mouse button is held on the bar: its changes scrub
     bool tickErrorShown_ = false;
 };
 

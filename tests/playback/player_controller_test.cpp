@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "catalogue/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
 #include "engine/formats.h"
+#include "engine/pipeline_consumer.h"
 #include "engine/player.h"
 #include "engine/preview.h"
 #include "engine/preview_widget.h"
@@ -318,6 +320,101 @@ TEST_F(PlayerControllerTest, ArrowsStepTheBarAndSeekExceptAtTheEnds) {
     bar->setValue(0);
     TimerPlay.start();
     EXPECT_TRUE(waitUntil([&] { return std::abs(bar->value() - 500) <= 20; })) << bar->value();
+}
+
+// A paused player hands its consumers one picture per landing: the count tells key frames shown on the
+// way from exact landings.
+std::uint64_t framesOf(const engine::Object& consumer) {
+    return consumer.property(engine::kPropStatVideoFrames).toULongLong();
+}
+
+// The point of the bar's handle, where a press grabs it without moving it.
+QPoint handleCentre(QSlider* bar) {
+    const int length = bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar);
+    const int x =
+        QStyle::sliderPositionFromValue(bar->minimum(), bar->maximum(), bar->value(), bar->width() - length);
+    return {x + length / 2, bar->height() / 2};
+}
+
+TEST_F(PlayerControllerTest, ADragShowsKeyFramesAndEndsOnTheExactFrameOfTheLastBarPosition) {
+    browser->cellClicked(rowOf("00000005"));
+    controller->BtPlayClick();
+    ASSERT_TRUE(waitUntil([&] { return enginePosition() > 0.2; }));
+    controller->BtPausaClick();
+    ASSERT_TRUE(waitUntil([&] { return player.state() == engine::kStatePaused; }));
+    TimerPlay.stop();  // the bar moves only as the rows move it
+    settledPosition();
+    engine::PipelineConsumer pictures("fakesink sync=false", "");
+    pictures.start(&player);
+    QSlider* bar = panel.TBPlay();
+
+    struct Row {
+        const char* name;
+        std::vector<int> moves;  // bar positions while the button is held, as fast as the mouse goes
+    };
+    const Row rows[] = {
+        {"one move", {420}},
+        {"a drag forwards", {430, 470, 520, 600, 690, 733}},
+        {"a drag back", {700, 520, 260, 111}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::uint64_t before = framesOf(pictures);
+        const int grabbed = bar->value();
+        QTest::mousePress(bar, Qt::LeftButton, {}, handleCentre(bar));
+        ASSERT_EQ(bar->value(), grabbed) << "the press missed the handle";
+        EXPECT_TRUE(controller->posicionando());
+        for (const int position : row.moves) bar->setValue(position);
+        const double target = playback::seekTarget(player.inOut(), row.moves.back(), bar->maximum());
+
+        // While the bar is held still the exact frame follows, after the key frame of the way there.
+        EXPECT_TRUE(waitUntil([&] { return std::abs(enginePosition() - target) < 1e-3; }, 3000))
+            << enginePosition() << " for " << target;
+        EXPECT_NEAR(settledPosition(), target, 1e-3);
+        EXPECT_GE(framesOf(pictures), before + 2) << "no key frame came first";
+
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handleCentre(bar));
+        EXPECT_FALSE(controller->posicionando());
+        EXPECT_EQ(bar->value(), row.moves.back());
+        const std::uint64_t released = framesOf(pictures);
+        EXPECT_NEAR(settledPosition(), target, 1e-3) << "the release moved the player";
+        EXPECT_EQ(framesOf(pictures), released);
+    }
+}
+
+TEST_F(PlayerControllerTest, ArrowKeysStillLandOnTheExactFrameAtOnce) {
+    browser->cellClicked(rowOf("00000005"));
+    controller->BtPlayClick();
+    ASSERT_TRUE(waitUntil([&] { return enginePosition() > 0.2; }));
+    controller->BtPausaClick();
+    ASSERT_TRUE(waitUntil([&] { return player.state() == engine::kStatePaused; }));
+    TimerPlay.stop();
+    QSlider* bar = panel.TBPlay();
+    bar->setValue(377);  // not positioning: no seek
+    engine::PipelineConsumer pictures("fakesink sync=false", "");
+    pictures.start(&player);
+
+    struct Row {
+        const char* name;
+        QAction* action;
+        int step;
+    };
+    const Row rows[] = {{"Right", &forward, 1}, {"Left", &rewind, -1}};
+    for (const Row& row : rows) {
+        for (int press = 0; press < 3; ++press) {
+            SCOPED_TRACE(row.name);
+            const int expected = bar->value() + row.step;
+            const std::uint64_t before = framesOf(pictures);
+            row.action->trigger();
+            ASSERT_EQ(bar->value(), expected);
+            const double target = playback::seekTarget(player.inOut(), expected, bar->maximum());
+            // The paused player's seek returns with the picture there: no key frame on the way.
+            EXPECT_NEAR(enginePosition(), target, 1e-3);
+            EXPECT_TRUE(waitUntil([&] { return framesOf(pictures) == before + 1; }, 3000));
+            EXPECT_NEAR(settledPosition(), target, 1e-3);
+            EXPECT_EQ(framesOf(pictures), before + 1);
+        }
+    }
 }
 
 TEST_F(PlayerControllerTest, CueMarkingStoresTheLastPositionReadAndEnablesExport) {
