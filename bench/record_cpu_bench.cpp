@@ -1,7 +1,9 @@
-// Recording cost: runs the live source on the built-in 1080i 29.97 test pattern (and its tone) and
-// records it with the writer's default configuration (AVI, H.264, PCM) for a given number of seconds
-// of media, then prints what the writer wrote. bench/record_cpu.sh runs it under /usr/bin/time against
-// gst-launch-1.0 doing the same capture, encoding and muxing.
+// Recording cost: runs the live source on the built-in 1080i 29.97 test pattern (and its tone) with
+// one 611 x 351 preview, as the main window's recording panel does, and records it with the writer's
+// default configuration (AVI, H.264, PCM) until the writer has taken a given number of seconds of
+// video, then prints what the writer received, wrote, repeated and skipped. bench/record_cpu.sh runs
+// it under /usr/bin/time against gst-launch-1.0 doing the same capture, preview scaling, encoding and
+// muxing.
 //
 // Usage: record_cpu_bench [seconds] [file] [writer parameters]
 
@@ -9,18 +11,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/engine.h"
 #include "engine/formats.h"
 #include "engine/live_source.h"
+#include "engine/preview.h"
 #include "engine/writer.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const QString file =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::temp().filePath("record_cpu_bench.avi");
 
@@ -30,12 +34,18 @@ int main(int argc, char** argv) {
     source.selectDevice(engine::kDeviceAudio, "Test tone");
     source.setVideoFormat(engine::kSideInput, *engine::videoFormatByCode(engine::kVideo1080i2997));
     source.setAudioFormat(engine::kSideInput, *engine::audioFormatByCode(engine::kAudio48k16Stereo));
+    QWidget panel;  // the size of the recording panel of the main window
+    panel.resize(611, 351);
+    panel.show();
+    engine::Preview preview;
+    preview.setWindow(&panel);
 
     engine::Writer writer;
     source.start();
+    preview.start(&source);
     writer.setOutput(file, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     writer.start(&source);
-    // Stop on the media written, not the wall clock, so both sides encode the same amount.
+    // Stop on the media taken, not the wall clock, so both sides encode the same amount.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (writer.property(engine::kPropStatVideoTime).toDouble() >= seconds) application.quit();
@@ -43,10 +53,16 @@ int main(int argc, char** argv) {
     poll.start(33);
     application.exec();
     writer.close();
-    std::fprintf(stderr, "writer wrote %s s of video, %lld bytes, received %s frames\n",
-                 qPrintable(writer.property(engine::kPropStatVideoTime)),
-                 static_cast<long long>(QFileInfo(file).size()),
-                 qPrintable(writer.property(engine::kPropStatVideoFrames)));
+    const auto stat = [&](const char* name) { return writer.property(name).toLocal8Bit(); };
+    std::fprintf(
+        stderr, "writer: received %s written %s repeated %s skipped %s frames; %s s of video, %lld bytes\n",
+        stat(engine::kPropStatVideoFrames).constData(), stat(engine::kPropStatVideoFramesWritten).constData(),
+        stat(engine::kPropStatVideoFramesRepeated).constData(),
+        stat(engine::kPropStatVideoFramesSkipped).constData(), stat(engine::kPropStatVideoTime).constData(),
+        static_cast<long long>(QFileInfo(file).size()));
+    std::fprintf(stderr, "preview: received %s frames\n",
+                 qPrintable(preview.property(engine::kPropStatVideoFrames)));
+    preview.close();
     source.close();
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <chrono>
-#include <thread>
 
 #include "engine/error.h"
 
@@ -19,7 +18,8 @@ namespace {
 // loses nothing.
 constexpr guint64 kVideoQueue = 8;
 constexpr guint64 kAudioQueue = 50;
-constexpr auto kRoomPoll = std::chrono::milliseconds(2);
+// The feeding thread is woken as each buffer leaves its source; this only bounds a missed wake-up.
+constexpr auto kRoomWait = std::chrono::milliseconds(20);
 // More pictures than any encoder holds back (x264's look-ahead is at most 250).
 constexpr std::size_t kEncoderHeldMax = 300;
 
@@ -186,6 +186,7 @@ void WriterSession::buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan&
             return GST_PAD_PROBE_OK;
         },
         this, nullptr);
+    watchRoom(src);
     videoSrc_ = addRef(src);
     videoLock_ = addRef(lock);
     videoRate_ = addRef(rate);
@@ -301,6 +302,7 @@ void WriterSession::buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan&
         }
         link(last, muxer, unfit);
     }
+    watchRoom(src);
     audioSrc_ = addRef(src);
 }
 
@@ -311,9 +313,12 @@ void WriterSession::push(MediaKind kind, GstSample* sample) {
     const guint64 room = kind == MediaKind::Video ? kVideoQueue : kAudioQueue;
     // The feeding thread must be free when its pipeline is stopped (a producer restart, a close): once
     // the feed is released the buffer goes in beyond the limit instead of waiting.
-    while (gst_app_src_get_current_level_buffers(GST_APP_SRC(src)) >= room && !feedReleased_) {
-        if (failed_ || stopping_) return;
-        std::this_thread::sleep_for(kRoomPoll);
+    {
+        std::unique_lock lock(roomMutex_);
+        while (gst_app_src_get_current_level_buffers(GST_APP_SRC(src)) >= room && !feedReleased_) {
+            if (failed_ || stopping_) return;
+            room_.wait_for(lock, kRoomWait);
+        }
     }
     GstClockTime pts = 0;
     {
@@ -362,7 +367,21 @@ void WriterSession::rebase() {
     feedReleased_ = false;
 }
 
-void WriterSession::releaseFeed() { feedReleased_ = true; }
+void WriterSession::releaseFeed() {
+    feedReleased_ = true;
+    room_.notify_all();
+}
+
+void WriterSession::watchRoom(GstElement* source) {
+    PadPtr pad(gst_element_get_static_pad(source, "src"));
+    gst_pad_add_probe(
+        pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            static_cast<WriterSession*>(data)->room_.notify_all();
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+}
 
 void WriterSession::endOfStream(MediaKind kind) {
     GstElement* src = kind == MediaKind::Video ? videoSrc_.get() : audioSrc_.get();
@@ -377,6 +396,7 @@ bool WriterSession::waitFinished(std::chrono::milliseconds timeout) {
 
 void WriterSession::stop() {
     stopping_ = true;
+    room_.notify_all();
     if (!pipeline_) return;
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     BusPtr bus(gst_element_get_bus(pipeline_.get()));

@@ -84,6 +84,8 @@ private:
     // A picture entering the video encoder, and one coming out of it; their streaming threads.
     void countEncoded(GstBuffer* buffer);
     void restampEncoded(GstPadProbeInfo* info);
+    // Wakes a waiting push() whenever `source` hands a buffer on.
+    void watchRoom(GstElement* source);
 
     const QString fileName_;
     const bool keepCaptions_;
@@ -115,6 +117,8 @@ private:
     std::atomic<bool> started_{false};  // errors from now on are reported through onError_
     std::atomic<bool> stopping_{false};
     std::atomic<bool> feedReleased_{false};
+    std::mutex roomMutex_;  // only for waiting on room_
+    std::condition_variable room_;
     std::mutex errorMutex_;
     QString lastError_;
 };
