@@ -100,7 +100,8 @@ struct Player::Impl {
     bool seekCurrent(double seconds, bool wait = true);
     bool scrubTo(double seconds);
     bool seekKeyFrame(double seconds);
-    void onScrubPicture(std::uint64_t generation, std::uint64_t ticket);
+    // `shownAt`: the stream time of the key frame that came, or a negative value when none did.
+    void onScrubPicture(std::uint64_t generation, std::uint64_t ticket, double shownAt);
     void endScrub();
     void failTo(Control& c, const QString& reason);
     void reopen(Control& c);
@@ -135,6 +136,7 @@ struct Player::Impl {
     ScrubPhase scrub = ScrubPhase::Idle;
     double scrubLatest = 0.0;  // latest target asked for
     double scrubOnWay = 0.0;   // target of the key-frame seek on its way
+    double scrubStart = 0.0;   // where that seek was asked to start (the target kept within in and out)
     std::uint64_t scrubTicket = 0;
 
     std::atomic<int> mode{kModeClosed};
@@ -365,29 +367,39 @@ bool Player::Impl::seekKeyFrame(double seconds) {
     const std::uint64_t ticket = ++scrubTicket;
     scrub = ScrubPhase::KeyFrame;
     scrubOnWay = seconds;
+    scrubStart = start;
     scrubAwaited = 0;
     atEnd = false;
     deliverPreroll = mode == kModePaused;
     position = start;
-    // No stop: the key frame may lie past the out point, and reaching it must not end the item; the
-    // exact seek that follows sets the stop again.
-    if (!run->seek(start, -1.0, false, PlayerPipeline::Landing::KeyFrameBefore)) {
+    // The key frame lies at or before the start, so never past the out point.
+    if (!run->seek(start, stop, false, PlayerPipeline::Landing::KeyFrameBefore)) {
         endScrub();
         return false;
     }
     // Armed once the flush is done, so only a picture from the new place counts.
     scrubAwaited = ticket;
     const std::uint64_t gen = generation;
-    postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket); });
+    postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket, -1.0); });
     return true;
 }
 
-void Player::Impl::onScrubPicture(std::uint64_t gen, std::uint64_t ticket) {
+void Player::Impl::onScrubPicture(std::uint64_t gen, std::uint64_t ticket, double shownAt) {
     Control c(*this);
     if (gen != generation.load() || scrub != ScrubPhase::KeyFrame || ticket != scrubTicket) return;
     if (scrubLatest != scrubOnWay) {
         // The bar moved on while this key frame was decoded: show the one for where it is now.
         seekKeyFrame(scrubLatest);
+        return;
+    }
+    // A key frame that covers the start is the exact frame already (every frame of an intra-only
+    // file is one): seeking again would only show it twice.
+    const double frame = run ? run->frameDuration() : 0.0;
+    if (shownAt >= 0.0 && frame > 0.0 && shownAt <= scrubStart + 1e-6 &&
+        scrubStart < shownAt + frame - 1e-6) {
+        scrub = ScrubPhase::Exact;
+        // Held there, the position reads as an exact seek's would.
+        if (mode == kModePaused) position = scrubStart;
         return;
     }
     const double target = scrubLatest;
@@ -473,8 +485,10 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
     hub->deliver(kind, delivered.get());
     if (item && kind == MediaKind::Video) {
         std::uint64_t ticket = scrubAwaited.load();
-        if (ticket != 0 && scrubAwaited.compare_exchange_strong(ticket, 0))
-            post([this, gen, ticket] { onScrubPicture(gen, ticket); });
+        if (ticket != 0 && scrubAwaited.compare_exchange_strong(ticket, 0)) {
+            const double shownAt = position;
+            post([this, gen, ticket, shownAt] { onScrubPicture(gen, ticket, shownAt); });
+        }
     }
     if (item && !firstDelivered.exchange(true)) self->raiseEvent(QString::fromLatin1(kEventStarted));
 }

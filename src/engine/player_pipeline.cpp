@@ -269,6 +269,12 @@ void PlayerPipeline::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
             gst_element_get_static_pad(video ? self->videoIn_.get() : self->audioIn_.get(), "sink"));
         if (!gst_pad_is_linked(target.get()) && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, target.get()))) {
             (video ? self->realVideo_ : self->realAudio_) = true;
+            gint num = 0;
+            gint den = 0;
+            if (video &&
+                gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &num, &den) &&
+                num > 0 && den > 0)
+                self->frameDuration_ = static_cast<double>(den) / num;
             return;
         }
     }

@@ -76,6 +76,8 @@ public:
     bool isLive() const { return live_; }
     bool hasItemAudio() const { return realAudio_.load(); }
     bool hasItemVideo() const { return realVideo_.load(); }
+    // Seconds each picture of the item's video lasts, or 0 when the rate is unknown or variable.
+    double frameDuration() const { return frameDuration_.load(); }
     // Whether silence or black stands in for a missing stream of the item.
     bool usesStandIn() const { return !realAudio_.load() || !realVideo_.load(); }
 
@@ -109,6 +111,7 @@ private:
     ElementPtr pattern_;  // background video source
     std::mutex linkMutex_;
     std::atomic<bool> realVideo_{false};
+    std::atomic<double> frameDuration_{0.0};
     std::atomic<bool> realAudio_{false};
     std::atomic<bool> opening_{false};
     std::atomic<bool> unboundedStandIn_{false};

@@ -693,6 +693,7 @@ TEST(Player, ScrubShowsAKeyFrameAtOnceAndSettlesOnTheExactFrame) {
         {"paused, late in a group", true, 0.0, {20}, 0},
         {"paused, early in a group", true, 0.0, {29}, 25},
         {"paused, a drag", true, 2.5, {61, 55, 47, 40, 33, 18, 9}, 50},
+        {"paused, on a key frame", true, 0.0, {50}, 50},
         {"playing, late in a group", false, 2.0, {24}, 0},
     };
     for (const Row& row : rows) {
@@ -727,6 +728,10 @@ TEST(Player, ScrubShowsAKeyFrameAtOnceAndSettlesOnTheExactFrame) {
         if (row.paused) {
             // Paused, only key frames show on the way, and the exact frame stays.
             for (auto it = seen.begin(); it != exact; ++it) EXPECT_EQ(*it % kGop, 0) << "frame " << *it;
+            // A key frame that is the exact frame is not sought twice.
+            if (target % kGop == 0) {
+                EXPECT_EQ(seen.size(), 1u);
+            }
             EXPECT_TRUE(desk.showsExactly(target));
             EXPECT_FALSE(waitUntil([&] { return desk.capture->last() != target; }, 300));
             EXPECT_NEAR(desk.position(), frameTime(target), 1e-3);

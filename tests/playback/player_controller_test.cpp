@@ -352,6 +352,7 @@ TEST_F(PlayerControllerTest, ADragShowsKeyFramesAndEndsOnTheExactFrameOfTheLastB
         const char* name;
         std::vector<int> moves;  // bar positions while the button is held, as fast as the mouse goes
     };
+    // The last positions lie between key frames (every 12th frame), so a key frame shows first.
     const Row rows[] = {
         {"one move", {420}},
         {"a drag forwards", {430, 470, 520, 600, 690, 733}},
