@@ -5,12 +5,14 @@
 # scaling, with the same level meter, into fakesinks that keep real time. Prints the ratio
 # program / gst-launch (target: at most 1.2).
 #
-# Then the seek latency: the time from a bar change (a seek into the other half of the clip) to the
-# first preview picture from the new place, in frames at 29.97 (target: at most 3), while playing and
-# while paused. The clip carries a red mark on its left side in its first half and a blue one in its
-# second, which tells the pictures apart. It runs on the same file (2 s keyframe distance, so a seek
-# decodes up to 49 frames before the one shown) and on an all-keyframe copy, which leaves the
-# player's own share.
+# Then the seek latency, in frames at 29.97 (target: at most 3), from a bar change to the preview:
+# while playing and while paused; for exact seeks (arrow keys, clicks: the first new picture is the
+# exact frame) and for scrubs (the bar dragged with the mouse: the nearest key frame first, then the
+# exact frame once the bar holds still). The clip carries its frame number as a row of boxes across
+# the top, which tells every picture apart. It runs on the same file (2 s keyframe distance and three
+# B-frames between the others, as long-GOP camera and broadcast files have them; an exact seek decodes
+# from the key frame before, up to 49 frames) and on an all-keyframe copy, which leaves the player's
+# own share.
 #
 # Usage: bench/player_cpu.sh [path/to/player_cpu_bench] [seconds]
 set -euo pipefail
@@ -28,13 +30,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 clip="$work/clip.mp4"
 intra="$work/intra.mp4"
-half=$(awk -v s="$seconds" 'BEGIN { printf "%g", s / 2 }')
-marked="testsrc2=size=1920x1080:rate=25:duration=$seconds"
-marked+=",drawbox=x=0:y=0:w=384:h=1080:color=red:t=fill:enable='lt(t,$half)'"
-marked+=",drawbox=x=0:y=0:w=384:h=1080:color=blue:t=fill:enable='gte(t,$half)'"
+# The frame number, lowest bit on the left: a black strip over the top fifth, a white box per set bit.
+marked="testsrc2=size=1920x1080:rate=25:duration=$seconds,drawbox=x=0:y=0:w=1920:h=216:color=black:t=fill"
+for bit in 0 1 2 3 4 5 6 7 8 9; do
+    marked+=",drawbox=x=$((bit * 192)):y=0:w=192:h=216:color=white:t=fill:enable='mod(floor(n/$((1 << bit))),2)'"
+done
 ffmpeg -v error -nostdin -y -f lavfi -i "$marked" \
     -f lavfi -i "sine=frequency=1000:sample_rate=48000:duration=$seconds" \
-    -c:v libx264 -preset veryfast -g 50 -pix_fmt yuv420p -c:a aac -shortest "$clip"
+    -c:v libx264 -preset veryfast -g 50 -bf 3 -x264-params b-adapt=0 -pix_fmt yuv420p -c:a aac -shortest "$clip"
 ffmpeg -v error -nostdin -y -i "$clip" -c:v libx264 -preset veryfast -g 1 -pix_fmt yuv420p -c:a copy "$intra"
 
 reference=(gst-launch-1.0 -q
@@ -61,8 +64,8 @@ awk -v p="$program" -v r="$reference_cpu" -v s="$seconds" 'BEGIN {
     printf "ratio program/gst-launch: %.2f\n", p / r
 }'
 
-echo "Seek latency, bar change to the new picture in the preview (target: at most 3 frames):"
+echo "Seek latency from a bar change to the preview, in frames at 29.97 (target: at most 3), over 12 seeks:"
 echo "  2 s keyframe distance:"
-"$bench" --seek "$clip" "$half" 2>"$work/err" | sed 's/^/    /' || { cat "$work/err" >&2; exit 1; }
+"$bench" --seek "$clip" 2>"$work/err" | sed 's/^/    /' || { cat "$work/err" >&2; exit 1; }
 echo "  every frame a keyframe:"
-"$bench" --seek "$intra" "$half" 2>"$work/err" | sed 's/^/    /' || { cat "$work/err" >&2; exit 1; }
+"$bench" --seek "$intra" 2>"$work/err" | sed 's/^/    /' || { cat "$work/err" >&2; exit 1; }

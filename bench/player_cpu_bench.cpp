@@ -4,20 +4,24 @@
 //   player_cpu_bench FILE
 //       plays FILE to its end, then prints what the preview received. bench/player_cpu.sh runs it under
 //       /usr/bin/time against gst-launch-1.0 doing the same decoding, conversion and scaling.
-//   player_cpu_bench --seek FILE HALF
-//       FILE carries a red mark on its left side before HALF seconds and a blue one after. Seeks back
-//       and forth between the halves, as a bar change does, while playing and while paused, and prints
-//       the time from each seek to the first preview picture that shows the other half's mark, in
-//       frames at 29.97.
+//   player_cpu_bench --seek FILE
+//       FILE (25 frames per second) carries its frame number in a strip across the top of the picture:
+//       ten boxes, white for a set bit, lowest bit on the left. Seeks back and forth between the halves
+//       of the clip, as bar changes do, while playing and while paused, and prints in frames at 29.97
+//       the time from the bar change to the first picture from the new place and to the exact frame
+//       of the bar position: for exact seeks (arrow keys, clicks) and for scrubs (the bar dragged with
+//       the mouse, then held still).
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -33,6 +37,11 @@
 namespace {
 
 constexpr double kFrameMs = 1001.0 / 30.0;
+constexpr double kClipRate = 25.0;
+constexpr int kBits = 10;
+constexpr int kKeyDistance = 50;  // frames between key frames of the long-GOP clip
+constexpr int kSeeks = 12;
+constexpr double kTargetFrames = 3.0;
 
 class QuitAtEnd : public engine::EventSink {
 public:
@@ -44,82 +53,159 @@ public:
     }
 };
 
-enum class Mark { None, Red, Blue };
+// Counts the preview widget's own paints (not the bench's grabs), so the bench looks at the picture
+// only when a new one has been drawn instead of taking CPU time the player needs.
+class PaintWatch : public QObject {
+public:
+    bool grabbing = false;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !grabbing) ++paints;
+        return false;
+    }
+};
 
-// The mark's colour as the preview paints it now (the picture is letter-boxed; the mark fills the
-// left fifth of the picture).
-Mark shownMark(engine::Preview& preview) {
+// The frame number the preview shows, read from the strip of boxes; -1 when there is no picture. The
+// picture is letter-boxed in the widget; the strip is its top fifth.
+int shownFrame(engine::Preview& preview, PaintWatch& watch) {
+    watch.grabbing = true;
     const QImage image = preview.widget()->grab().toImage();
-    const QColor c = image.pixelColor(image.width() / 10, image.height() / 2);
-    if (c.red() > 150 && c.green() < 100 && c.blue() < 100) return Mark::Red;
-    if (c.blue() > 150 && c.red() < 100 && c.green() < 100) return Mark::Blue;
-    return Mark::None;
+    watch.grabbing = false;
+    if (image.isNull()) return -1;
+    const double height = std::min<double>(image.height(), image.width() * 9.0 / 16.0);
+    const double width = height * 16.0 / 9.0;
+    const double left = (image.width() - width) / 2.0;
+    const double top = (image.height() - height) / 2.0;
+    const int y = static_cast<int>(top + height / 10.0);
+    int frame = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int x = static_cast<int>(left + (bit + 0.5) * width / kBits);
+        if (qGray(image.pixel(x, y)) > 128) frame |= 1 << bit;
+    }
+    return frame;
 }
 
-// Milliseconds until the preview shows `mark`, polling the painted picture; -1 after `limitMs`.
-double waitForMark(engine::Preview& preview, Mark mark, const QElapsedTimer& since, int limitMs) {
-    while (since.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        if (shownMark(preview) == mark) return since.nsecsElapsed() / 1e6;
+// Keeps the event loop running until the preview paints a new picture or `until` ms have passed since
+// `since` started; the frame number shown then, or -1 on time-out.
+int nextPicture(engine::Preview& preview, PaintWatch& watch, const QElapsedTimer& since, int until) {
+    QTimer wake;  // bounds each wait, so the time-out holds when nothing is painted
+    wake.start(5);
+    const int seen = watch.paints;
+    while (since.elapsed() < until) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (watch.paints != seen) return shownFrame(preview, watch);
     }
-    return -1.0;
+    return -1;
 }
 
-void printFrames(const char* label, std::vector<double> ms, int failures) {
-    if (ms.empty()) {
-        std::printf("seek %s: no seek reached the preview (%d failed)\n", label, failures);
-        return;
-    }
+void idle(int ms) {
+    QElapsedTimer look;
+    look.start();
+    while (look.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct Figures {
+    std::vector<double> first;  // ms to the first picture from the new place
+    std::vector<double> exact;  // ms to the exact frame
+    int missed = 0;
+};
+
+QString frames(std::vector<double> ms) {
+    if (ms.empty()) return QStringLiteral("none");
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2] / kFrameMs;
     const double worst = ms.back() / kFrameMs;
-    std::printf("seek %s: %zu seeks, median %.2f frames, worst %.2f frames at 29.97 (%.1f / %.1f ms)%s\n",
-                label, ms.size(), median, worst, ms[ms.size() / 2], ms.back(),
-                failures ? qPrintable(QString(", %1 never shown").arg(failures)) : "");
+    QString over;
+    if (median > kTargetFrames)
+        over = QStringLiteral("  median and worst over target");
+    else if (worst > kTargetFrames)
+        over = QStringLiteral("  worst over target");
+    return QStringLiteral("median %1, worst %2 frames (%3 / %4 ms)%5")
+        .arg(median, 0, 'f', 2)
+        .arg(worst, 0, 'f', 2)
+        .arg(ms[ms.size() / 2], 0, 'f', 1)
+        .arg(ms.back(), 0, 'f', 1)
+        .arg(over);
 }
 
-int seekLatency(engine::Player& player, engine::Preview& preview, double half, double length) {
+void print(const char* state, bool scrub, const Figures& f) {
+    const QString missed = f.missed ? QStringLiteral(", %1 never shown").arg(f.missed) : QString();
+    if (!scrub) {
+        std::printf("%-8s exact seek (arrow keys, clicks)  exact frame = first new picture: %s%s\n", state,
+                    qPrintable(frames(f.exact)), qPrintable(missed));
+        return;
+    }
+    std::printf("%-8s scrub (bar dragged, then held)   first new picture (key frame): %s\n", state,
+                qPrintable(frames(f.first)));
+    std::printf("%-8s %-32s exact frame:                   %s%s\n", "", "", qPrintable(frames(f.exact)),
+                qPrintable(missed));
+}
+
+// One bar change to frame `target` and the pictures that follow it. Paused, the exact frame is the
+// target itself. Playing, it is the target or one of the next frames reached by a jump: pictures that
+// only continue from the frame before (playback running on from a key frame) do not count.
+void measure(engine::Player& player, engine::Preview& preview, PaintWatch& watch, int target,
+             engine::SeekMode mode, bool paused, Figures& figures) {
+    int previous = shownFrame(preview, watch);
+    QElapsedTimer since;
+    since.start();
+    player.seek((target + 0.5) / kClipRate, mode);
+    double first = -1.0;
+    for (;;) {
+        const int frame = nextPicture(preview, watch, since, 3000);
+        if (frame < 0) {
+            ++figures.missed;
+            return;
+        }
+        const double ms = since.nsecsElapsed() / 1e6;
+        if (first < 0 && frame != previous && std::abs(frame - target) <= kKeyDistance + 2) {
+            first = ms;
+            figures.first.push_back(ms);
+        }
+        const bool exact =
+            paused ? frame == target
+                   : frame >= target && frame <= target + 3 && !(previous >= frame - 3 && previous <= frame);
+        if (exact) {
+            figures.exact.push_back(ms);
+            return;
+        }
+        previous = frame;
+    }
+}
+
+int seekLatency(engine::Player& player, engine::Preview& preview, PaintWatch& watch, double length) {
     if (!player.play()) return 1;
     QElapsedTimer start;
     start.start();
-    if (waitForMark(preview, Mark::Red, start, 10000) < 0) {
+    if (nextPicture(preview, watch, start, 10000) < 0) {
         std::fprintf(stderr, "the preview never showed the clip\n");
         return 1;
     }
+    const int frames = static_cast<int>(length * kClipRate);
+    const int half = frames / 2;
     std::mt19937 random(2026);
-    // Targets keep a second away from the switch and the end, so playing on cannot cross either.
-    std::uniform_real_distribution<double> inRed(0.3, half - 1.0), inBlue(half + 0.3, length - 1.5);
+    // Targets keep a second away from the middle and the end, so playing on crosses neither.
+    std::uniform_int_distribution<int> early(8, half - 25), late(half + 8, frames - 40);
     int code = 0;
+    bool inEarlyHalf = true;
     for (const bool paused : {false, true}) {
         if (paused) {
             player.pause();
-            QElapsedTimer settle;
-            settle.start();
-            while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            idle(300);
         }
-        std::vector<double> ms;
-        int failures = 0;
-        Mark shown = shownMark(preview);
-        for (int i = 0; i < 12; ++i) {
-            const Mark wanted = shown == Mark::Red ? Mark::Blue : Mark::Red;
-            const double target = wanted == Mark::Red ? inRed(random) : inBlue(random);
-            QElapsedTimer since;
-            since.start();
-            player.seek(target);
-            const double took = waitForMark(preview, wanted, since, 3000);
-            if (took < 0) {
-                ++failures;
-                code = 1;
-            } else {
-                ms.push_back(took);
+        const char* state = paused ? "paused" : "playing";
+        for (const engine::SeekMode mode : {engine::SeekMode::Exact, engine::SeekMode::Scrub}) {
+            Figures figures;
+            for (int i = 0; i < kSeeks; ++i) {
+                inEarlyHalf = !inEarlyHalf;
+                measure(player, preview, watch, inEarlyHalf ? early(random) : late(random), mode, paused,
+                        figures);
+                // A short look at the new place before the next bar change, as an operator takes.
+                idle(150);
             }
-            shown = shownMark(preview);
-            // A short look at the new place before the next bar change, as an operator takes.
-            QElapsedTimer look;
-            look.start();
-            while (look.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (figures.missed) code = 1;
+            print(state, mode == engine::SeekMode::Scrub, figures);
         }
-        printFrames(paused ? "while paused" : "while playing", ms, failures);
     }
     return code;
 }
@@ -130,8 +216,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const bool seekMode = argc > 1 && std::strcmp(argv[1], "--seek") == 0;
-    if (argc < 2 || (seekMode && argc < 4)) {
-        std::fprintf(stderr, "usage: player_cpu_bench FILE | player_cpu_bench --seek FILE HALF\n");
+    if (argc < 2 || (seekMode && argc < 3)) {
+        std::fprintf(stderr, "usage: player_cpu_bench FILE | player_cpu_bench --seek FILE\n");
         return 2;
     }
     engine::initialize();
@@ -145,6 +231,8 @@ int main(int argc, char** argv) {
     panel.show();
     engine::Preview preview;
     preview.setWindow(&panel);
+    PaintWatch watch;
+    preview.widget()->installEventFilter(&watch);
     player.play();
     preview.start(&player);
 
@@ -152,8 +240,7 @@ int main(int argc, char** argv) {
     player.setPosition(0, 0.0);
     int code = 0;
     if (seekMode) {
-        const double half = QString::fromLocal8Bit(argv[3]).toDouble();
-        code = seekLatency(player, preview, half, player.item(0)->times().length);
+        code = seekLatency(player, preview, watch, player.item(0)->times().length);
     } else {
         if (!player.play()) return 1;
         application.exec();
