@@ -625,11 +625,28 @@ struct FrameCapture {
 double frameTime(int frame) { return (frame + 0.5) / 25.0; }
 
 // A player paused on the numbered clip, with a capture of what it hands out and ffmpeg's frames.
+// The numbered clip and its reference frames, made once for the test process.
+struct NumberedClip {
+    NumberedClip() {
+        path = dir.filePath("numbered.mp4");
+        made = makeNumberedClip(path);
+        reference = referenceLuma(path, dir.filePath("reference.yuv"));
+    }
+    QTemporaryDir dir{
+        QDir(qEnvironmentVariable("VARNEL_TEST_TMP", QDir::tempPath())).filePath("numbered-XXXXXX")};
+    QString path;
+    bool made = false;
+    QByteArray reference;
+};
+
+const NumberedClip& numberedClip() {
+    static const NumberedClip clip;
+    return clip;
+}
+
 struct SeekDesk : Desk {
-    SeekDesk() {
-        clipPath = dir.filePath("numbered.mp4");
-        made = makeNumberedClip(clipPath);
-        reference = referenceLuma(clipPath, dir.filePath("reference.yuv"));
+    SeekDesk()
+        : clipPath(numberedClip().path), made(numberedClip().made), reference(numberedClip().reference) {
         QDir(dir.path()).mkdir("frames");
         capture = std::make_unique<FrameCapture>(dir.filePath("frames"));
     }
