@@ -9,6 +9,7 @@
 #include "engine/device_catalog.h"
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "engine/format_list.h"
 #include "engine/gst_handles.h"
 #include "engine/live_source_config.h"
 #include "engine/producer_hub.h"
@@ -64,12 +65,6 @@ struct LiveSource::Impl {
             if (auto format = audioFormatByCode(code)) formats.push_back(*format);
         return formats;
     }
-    template <typename Format>
-    static int positionOf(const std::vector<Format>& formats, int code) {
-        for (std::size_t i = 0; i < formats.size(); ++i)
-            if (formats[i].code == code) return static_cast<int>(i);
-        return formats.empty() ? -1 : 0;  // nothing chosen yet, or the device lacks it: the first
-    }
 
     CaptureOptions captureOptions() const {
         CaptureOptions options;
@@ -116,8 +111,10 @@ void LiveSource::Impl::build() {
     if (vFormats.empty() || aFormats.empty())
         throw Error(QStringLiteral("The device \"%1\" offers no format the program can use.")
                         .arg(vFormats.empty() ? vDevice.name : aDevice.name));
-    const VideoFormat& vFormat = vFormats[static_cast<std::size_t>(positionOf(vFormats, videoCode))];
-    const AudioFormat& aFormat = aFormats[static_cast<std::size_t>(positionOf(aFormats, audioCode))];
+    const VideoFormat& vFormat =
+        vFormats[static_cast<std::size_t>(format_list::positionOf(vFormats, videoCode))];
+    const AudioFormat& aFormat =
+        aFormats[static_cast<std::size_t>(format_list::positionOf(aFormats, audioCode))];
 
     const CaptureOptions options = captureOptions();
     runningOptions = options;
@@ -361,27 +358,21 @@ int LiveSource::videoFormatCount(int side) const {
 VideoFormat LiveSource::videoFormatAt(int side, int index) const {
     const std::vector<VideoFormat> formats =
         side == kSideInput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    if (index < 0 || index >= static_cast<int>(formats.size()))
-        throw Error(QStringLiteral("There is no video format %1 on side %2.").arg(index).arg(side));
-    return formats[static_cast<std::size_t>(index)];
+    return format_list::at(formats, index, side, "video");
 }
 
 VideoFormat LiveSource::currentVideoFormat(int side, int* index) const {
     const std::vector<VideoFormat> formats =
         side == kSideInput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    const int position = Impl::positionOf(formats, d_->videoCode);
-    if (index != nullptr) *index = position;
-    return position < 0 ? VideoFormat{} : formats[static_cast<std::size_t>(position)];
+    return format_list::current(formats, d_->videoCode, index);
 }
 
 void LiveSource::setVideoFormat(int side, const VideoFormat& format) {
     if (side != kSideInput) throw Error("The live source has no output formats.");
     const std::vector<VideoFormat> formats = d_->videoFormats();
-    if (std::none_of(formats.begin(), formats.end(),
-                     [&](const VideoFormat& f) { return f.code == format.code; }))
+    if (!format_list::holds(formats, format))
         throw Error(QStringLiteral("The device \"%1\" cannot capture the video format %2.")
-                        .arg(d_->videoDevice().name,
-                             format.name.isEmpty() ? QString::number(format.code) : format.name));
+                        .arg(d_->videoDevice().name, format_list::label(format)));
     d_->videoCode = format.code;
     d_->restartIfRunning();
 }
@@ -393,27 +384,21 @@ int LiveSource::audioFormatCount(int side) const {
 AudioFormat LiveSource::audioFormatAt(int side, int index) const {
     const std::vector<AudioFormat> formats =
         side == kSideInput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    if (index < 0 || index >= static_cast<int>(formats.size()))
-        throw Error(QStringLiteral("There is no audio format %1 on side %2.").arg(index).arg(side));
-    return formats[static_cast<std::size_t>(index)];
+    return format_list::at(formats, index, side, "audio");
 }
 
 AudioFormat LiveSource::currentAudioFormat(int side, int* index) const {
     const std::vector<AudioFormat> formats =
         side == kSideInput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    const int position = Impl::positionOf(formats, d_->audioCode);
-    if (index != nullptr) *index = position;
-    return position < 0 ? AudioFormat{} : formats[static_cast<std::size_t>(position)];
+    return format_list::current(formats, d_->audioCode, index);
 }
 
 void LiveSource::setAudioFormat(int side, const AudioFormat& format) {
     if (side != kSideInput) throw Error("The live source has no output formats.");
     const std::vector<AudioFormat> formats = d_->audioFormats();
-    if (std::none_of(formats.begin(), formats.end(),
-                     [&](const AudioFormat& f) { return f.code == format.code; }))
+    if (!format_list::holds(formats, format))
         throw Error(QStringLiteral("The device \"%1\" cannot capture the audio format %2.")
-                        .arg(d_->audioDevice().name,
-                             format.name.isEmpty() ? QString::number(format.code) : format.name));
+                        .arg(d_->audioDevice().name, format_list::label(format)));
     d_->audioCode = format.code;
     d_->restartIfRunning();
 }

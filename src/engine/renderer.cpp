@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/event_sink.h"
+#include "engine/format_list.h"
 #include "engine/gst_handles.h"
 #include "engine/pipeline_consumer.h"
 
@@ -182,12 +183,6 @@ struct Renderer::Impl {
                 if (auto format = audioFormatByCode(code)) formats.push_back(*format);
         return formats;
     }
-    template <typename Format>
-    static int positionOf(const std::vector<Format>& formats, int code) {
-        for (std::size_t i = 0; i < formats.size(); ++i)
-            if (formats[i].code == code) return static_cast<int>(i);
-        return formats.empty() ? -1 : 0;  // none chosen, or the device lacks it: its first format
-    }
 
     void startOn(Object* source);
     void restartIfRunning();
@@ -212,17 +207,19 @@ void Renderer::Impl::startOn(Object* producer) {
     if (vFormats.empty())
         throw Error(QStringLiteral("The output \"%1\" offers no video format.").arg(d->name));
 
-    const VideoFormat& vFormat = vFormats[static_cast<std::size_t>(positionOf(vFormats, videoCode))];
+    const VideoFormat& vFormat =
+        vFormats[static_cast<std::size_t>(format_list::positionOf(vFormats, videoCode))];
     const QString sync = isTrue(self->property(kPropRateControl)) ? "true" : "false";
     const QString scale = QStringLiteral("videoconvert ! videoscale add-borders=true ! videorate ! %1 ! ")
                               .arg(videoCapsText(vFormat, d->kind));
     QString videoChain;
     QString audioChain;
     const QString audioCaps =
-        aFormats.empty() ? QString()
-                         : QStringLiteral("audioconvert ! audioresample ! %1 ! ")
-                               .arg(capsText(audioCapsOf(
-                                   aFormats[static_cast<std::size_t>(positionOf(aFormats, audioCode))])));
+        aFormats.empty()
+            ? QString()
+            : QStringLiteral("audioconvert ! audioresample ! %1 ! ")
+                  .arg(capsText(audioCapsOf(
+                      aFormats[static_cast<std::size_t>(format_list::positionOf(aFormats, audioCode))])));
     switch (d->kind) {
         case OutputKind::Decklink: {
             const char* mode = DeviceCatalog::decklinkMode(vFormat.code);
@@ -342,27 +339,21 @@ int Renderer::videoFormatCount(int side) const {
 VideoFormat Renderer::videoFormatAt(int side, int index) const {
     const std::vector<VideoFormat> formats =
         side == kSideOutput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    if (index < 0 || index >= static_cast<int>(formats.size()))
-        throw Error(QStringLiteral("There is no video format %1 on side %2.").arg(index).arg(side));
-    return formats[static_cast<std::size_t>(index)];
+    return format_list::at(formats, index, side, "video");
 }
 
 VideoFormat Renderer::currentVideoFormat(int side, int* index) const {
     const std::vector<VideoFormat> formats =
         side == kSideOutput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    const int position = Impl::positionOf(formats, d_->videoCode);
-    if (index != nullptr) *index = position;
-    return position < 0 ? VideoFormat{} : formats[static_cast<std::size_t>(position)];
+    return format_list::current(formats, d_->videoCode, index);
 }
 
 void Renderer::setVideoFormat(int side, const VideoFormat& format) {
     if (side != kSideOutput) throw Error("The output device has no input formats.");
     const std::vector<VideoFormat> formats = d_->videoFormats();
-    if (std::none_of(formats.begin(), formats.end(),
-                     [&](const VideoFormat& f) { return f.code == format.code; }))
+    if (!format_list::holds(formats, format))
         throw Error(QStringLiteral("The output \"%1\" cannot send the video format %2.")
-                        .arg(currentDevice(kDeviceRenderer).name,
-                             format.name.isEmpty() ? QString::number(format.code) : format.name));
+                        .arg(currentDevice(kDeviceRenderer).name, format_list::label(format)));
     d_->videoCode = format.code;
     d_->restartIfRunning();
 }
@@ -374,27 +365,21 @@ int Renderer::audioFormatCount(int side) const {
 AudioFormat Renderer::audioFormatAt(int side, int index) const {
     const std::vector<AudioFormat> formats =
         side == kSideOutput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    if (index < 0 || index >= static_cast<int>(formats.size()))
-        throw Error(QStringLiteral("There is no audio format %1 on side %2.").arg(index).arg(side));
-    return formats[static_cast<std::size_t>(index)];
+    return format_list::at(formats, index, side, "audio");
 }
 
 AudioFormat Renderer::currentAudioFormat(int side, int* index) const {
     const std::vector<AudioFormat> formats =
         side == kSideOutput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    const int position = Impl::positionOf(formats, d_->audioCode);
-    if (index != nullptr) *index = position;
-    return position < 0 ? AudioFormat{} : formats[static_cast<std::size_t>(position)];
+    return format_list::current(formats, d_->audioCode, index);
 }
 
 void Renderer::setAudioFormat(int side, const AudioFormat& format) {
     if (side != kSideOutput) throw Error("The output device has no input formats.");
     const std::vector<AudioFormat> formats = d_->audioFormats();
-    if (std::none_of(formats.begin(), formats.end(),
-                     [&](const AudioFormat& f) { return f.code == format.code; }))
+    if (!format_list::holds(formats, format))
         throw Error(QStringLiteral("The output \"%1\" cannot send the audio format %2.")
-                        .arg(currentDevice(kDeviceRenderer).name,
-                             format.name.isEmpty() ? QString::number(format.code) : format.name));
+                        .arg(currentDevice(kDeviceRenderer).name, format_list::label(format)));
     d_->audioCode = format.code;
     d_->restartIfRunning();
 }
