@@ -209,10 +209,13 @@ void Player::Impl::workerLoop() {
                     timed.erase(timed.begin());
                     break;
                 }
-                if (timed.empty())
+                if (timed.empty()) {
                     taskReady.wait(lock);
-                else
-                    taskReady.wait_until(lock, timed.begin()->first);
+                } else {
+                    // A copy: the wait reads the deadline again after waking, when the task may be gone.
+                    const std::chrono::steady_clock::time_point deadline = timed.begin()->first;
+                    taskReady.wait_until(lock, deadline);
+                }
             }
         }
         task();
