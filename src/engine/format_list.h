@@ -40,10 +40,17 @@ Format current(const std::vector<Format>& formats, int code, int* index) {
     return position < 0 ? Format{} : formats[static_cast<std::size_t>(position)];
 }
 
+// Position of `code` in `formats`, or -1 when the list lacks it.
+template <class Format>
+int indexOf(const std::vector<Format>& formats, int code) {
+    const auto it =
+        std::find_if(formats.begin(), formats.end(), [&](const Format& f) { return f.code == code; });
+    return it == formats.end() ? -1 : static_cast<int>(it - formats.begin());
+}
+
 template <class Format>
 bool holds(const std::vector<Format>& formats, const Format& format) {
-    return std::any_of(formats.begin(), formats.end(),
-                       [&](const Format& f) { return f.code == format.code; });
+    return indexOf(formats, format.code) >= 0;
 }
 
 // The format's name for a message, or its code when it has none.

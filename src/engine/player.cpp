@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "engine/format_list.h"
 #include "engine/gst_handles.h"
 #include "engine/media_info.h"
 #include "engine/player_pipeline.h"
@@ -757,9 +758,8 @@ int Player::videoFormatCount(int side) const {
 }
 
 VideoFormat Player::videoFormatAt(int side, int index) const {
-    if (side != kSideOutput || index < 0 || index >= videoFormatCount(side))
-        throw Error(QStringLiteral("There is no video format %1 on side %2.").arg(index).arg(side));
-    return videoFormatTable()[static_cast<std::size_t>(index)];
+    return format_list::at(side == kSideOutput ? videoFormatTable() : std::vector<VideoFormat>{}, index, side,
+                           "video");
 }
 
 VideoFormat Player::currentVideoFormat(int side, int* index) const {
@@ -773,14 +773,11 @@ VideoFormat Player::currentVideoFormat(int side, int* index) const {
 
 void Player::setVideoFormat(int side, const VideoFormat& format) {
     if (side != kSideOutput) throw Error("The player has no input formats.");
-    const std::vector<VideoFormat>& table = videoFormatTable();
-    const auto it =
-        std::find_if(table.begin(), table.end(), [&](const VideoFormat& f) { return f.code == format.code; });
-    if (it == table.end())
-        throw Error(QStringLiteral("The player cannot deliver the video format %1.")
-                        .arg(format.name.isEmpty() ? QString::number(format.code) : format.name));
+    const int index = format_list::indexOf(videoFormatTable(), format.code);
+    if (index < 0)
+        throw Error(
+            QStringLiteral("The player cannot deliver the video format %1.").arg(format_list::label(format)));
     Impl::Control c(*d_);
-    const int index = static_cast<int>(it - table.begin());
     if (index == d_->videoIndex) return;
     d_->videoIndex = index;
     d_->reopen(c);
@@ -791,9 +788,8 @@ int Player::audioFormatCount(int side) const {
 }
 
 AudioFormat Player::audioFormatAt(int side, int index) const {
-    if (side != kSideOutput || index < 0 || index >= audioFormatCount(side))
-        throw Error(QStringLiteral("There is no audio format %1 on side %2.").arg(index).arg(side));
-    return audioFormatTable()[static_cast<std::size_t>(index)];
+    return format_list::at(side == kSideOutput ? audioFormatTable() : std::vector<AudioFormat>{}, index, side,
+                           "audio");
 }
 
 AudioFormat Player::currentAudioFormat(int side, int* index) const {
@@ -807,14 +803,11 @@ AudioFormat Player::currentAudioFormat(int side, int* index) const {
 
 void Player::setAudioFormat(int side, const AudioFormat& format) {
     if (side != kSideOutput) throw Error("The player has no input formats.");
-    const std::vector<AudioFormat>& table = audioFormatTable();
-    const auto it =
-        std::find_if(table.begin(), table.end(), [&](const AudioFormat& f) { return f.code == format.code; });
-    if (it == table.end())
-        throw Error(QStringLiteral("The player cannot deliver the audio format %1.")
-                        .arg(format.name.isEmpty() ? QString::number(format.code) : format.name));
+    const int index = format_list::indexOf(audioFormatTable(), format.code);
+    if (index < 0)
+        throw Error(
+            QStringLiteral("The player cannot deliver the audio format %1.").arg(format_list::label(format)));
     Impl::Control c(*d_);
-    const int index = static_cast<int>(it - table.begin());
     if (index == d_->audioIndex) return;
     d_->audioIndex = index;
     d_->reopen(c);
