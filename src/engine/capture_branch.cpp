@@ -20,17 +20,12 @@ GstElement* add(GstBin* bin, GstElement* element) {
     return element;
 }
 
-GstElement* addMade(GstBin* bin, const char* factory) { return add(bin, makeElement(factory)); }
-
 void link(GstElement* from, GstElement* to) {
-    if (!gst_element_link(from, to))
-        throw Error(
-            QStringLiteral("The capture elements %1 and %2 do not fit together.")
-                .arg(QString::fromUtf8(GST_OBJECT_NAME(from)), QString::fromUtf8(GST_OBJECT_NAME(to))));
+    linkChain({from, to}, QStringLiteral("The capture elements %1 and %2 do not fit together."));
 }
 
 GstElement* addCapsFilter(GstBin* bin, CapsPtr caps) {
-    GstElement* filter = addMade(bin, "capsfilter");
+    GstElement* filter = addElement(bin, "capsfilter");
     g_object_set(filter, "caps", caps.get(), nullptr);
     return filter;
 }
@@ -85,7 +80,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
                             const VideoFormat& format, const CaptureOptions& options) {
     switch (device.backend) {
         case DeviceBackend::TestPattern: {
-            GstElement* source = addMade(bin, "videotestsrc");
+            GstElement* source = addElement(bin, "videotestsrc");
             g_object_set(source, "is-live", TRUE, nullptr);
             gst_util_set_object_arg(G_OBJECT(source), "pattern", "smpte");
             // UYVY: the 8-bit 4:2:2 layout capture cards deliver, so the pattern costs what a card does.
@@ -94,7 +89,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
                                 GST_TYPE_FRACTION, format.pixelAspectNumerator, format.pixelAspectDenominator,
                                 nullptr);
             GstElement* filter = addCapsFilter(bin, std::move(caps));
-            GstElement* clock = addMade(bin, "timeoverlay");
+            GstElement* clock = addElement(bin, "timeoverlay");
             // The running time at the foot of the picture, clear of the colour bars, sized to the frame.
             const QByteArray font =
                 QStringLiteral("Monospace %1").arg(std::max(6, format.height / 30)).toUtf8();
@@ -136,19 +131,19 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
             link(source, filter);
             GstElement* last = filter;
             if (!rawOk) {
-                GstElement* decoder = addMade(bin, "jpegdec");
+                GstElement* decoder = addElement(bin, "jpegdec");
                 link(last, decoder);
                 last = decoder;
             }
-            GstElement* convert = addMade(bin, "videoconvert");
+            GstElement* convert = addElement(bin, "videoconvert");
             link(last, convert);
             return convert;
         }
         default: {
             GstElement* source = deviceElement(bin, device);
-            GstElement* convert = addMade(bin, "videoconvert");
-            GstElement* scale = addMade(bin, "videoscale");
-            GstElement* rate = addMade(bin, "videorate");
+            GstElement* convert = addElement(bin, "videoconvert");
+            GstElement* scale = addElement(bin, "videoscale");
+            GstElement* rate = addElement(bin, "videorate");
             GstElement* filter = addCapsFilter(bin, videoCaps("video/x-raw", format));
             link(source, convert);
             link(convert, scale);
@@ -162,7 +157,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
 GstElement* addAudioCapture(GstBin* bin, const CatalogDevice& device, const QString& line,
                             const AudioFormat& format) {
     if (device.backend == DeviceBackend::TestTone) {
-        GstElement* source = addMade(bin, "audiotestsrc");
+        GstElement* source = addElement(bin, "audiotestsrc");
         // 1 kHz at one tenth of full scale: -20 dBFS peak on every channel; 20 ms buffers.
         g_object_set(source, "is-live", TRUE, "freq", 1000.0, "volume", 0.1, "samplesperbuffer",
                      format.rate / 50, nullptr);
@@ -179,13 +174,13 @@ GstElement* addAudioCapture(GstBin* bin, const CatalogDevice& device, const QStr
         if (!line.isEmpty())
             gst_util_set_object_arg(G_OBJECT(source), "connection", line.toUtf8().constData());
     } else {
-        GstElement* resample = addMade(bin, "audioresample");
-        GstElement* convert = addMade(bin, "audioconvert");
+        GstElement* resample = addElement(bin, "audioresample");
+        GstElement* convert = addElement(bin, "audioconvert");
         link(last, convert);
         link(convert, resample);
         last = resample;
     }
-    GstElement* convert = addMade(bin, "audioconvert");
+    GstElement* convert = addElement(bin, "audioconvert");
     GstElement* filter = addCapsFilter(bin, audioCapsOf(format));
     link(last, convert);
     link(convert, filter);

@@ -11,6 +11,22 @@ GstElement* makeElement(const char* factory, const char* name) {
     return element;
 }
 
+GstElement* addElement(GstBin* bin, const char* factory, const char* name) {
+    GstElement* element = makeElement(factory, name);
+    gst_bin_add(bin, element);
+    return element;
+}
+
+void linkChain(std::initializer_list<GstElement*> elements, const QString& refusal) {
+    GstElement* previous = nullptr;
+    for (GstElement* element : elements) {
+        if (previous != nullptr && !gst_element_link(previous, element))
+            throw Error(refusal.arg(QString::fromUtf8(GST_OBJECT_NAME(previous)),
+                                    QString::fromUtf8(GST_OBJECT_NAME(element))));
+        previous = element;
+    }
+}
+
 void stopPipelineLater(GstObject* element) {
     if (element == nullptr) return;
     GstObjectPtr<GstObject> top = addRef(element);

@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -100,6 +101,11 @@ private:
 
 // Makes an element or throws Error naming the missing factory.
 GstElement* makeElement(const char* factory, const char* name = nullptr);
+// Makes an element as makeElement() does and adds it to `bin`, which owns it from then on.
+GstElement* addElement(GstBin* bin, const char* factory, const char* name = nullptr);
+// Links `elements` one after another. Where two do not fit, throws Error with `refusal`, a sentence in
+// which %1 and %2 stand for the names of the two elements.
+void linkChain(std::initializer_list<GstElement*> elements, const QString& refusal);
 
 // Stops the pipeline that `element` belongs to from a GStreamer pool thread. For error handlers that
 // may run on one of that pipeline's own streaming threads, which cannot stop their own pipeline.

@@ -17,25 +17,10 @@ namespace {
 constexpr GstClockTime kLevelInterval = 40 * GST_MSECOND;
 constexpr GstClockTime kPoll = 50 * GST_MSECOND;
 
-GstElement* addMade(GstBin* bin, const char* factory, const char* name = nullptr) {
-    GstElement* element = makeElement(factory, name);
-    gst_bin_add(bin, element);
-    return element;
-}
-
-void linkChain(std::initializer_list<GstElement*> elements) {
-    GstElement* previous = nullptr;
-    for (GstElement* element : elements) {
-        if (previous != nullptr && !gst_element_link(previous, element))
-            throw Error(QStringLiteral("The player cannot connect %1 to %2.")
-                            .arg(QString::fromUtf8(GST_OBJECT_NAME(previous)),
-                                 QString::fromUtf8(GST_OBJECT_NAME(element))));
-        previous = element;
-    }
-}
+constexpr char kLinkRefusal[] = "The player cannot connect %1 to %2.";
 
 GstElement* addCapsFilter(GstBin* bin, CapsPtr caps) {
-    GstElement* filter = addMade(bin, "capsfilter");
+    GstElement* filter = addElement(bin, "capsfilter");
     g_object_set(filter, "caps", caps.get(), nullptr);
     return filter;
 }
@@ -137,15 +122,15 @@ std::unique_ptr<PlayerPipeline> PlayerPipeline::forBackground(bool bars, const V
     std::unique_ptr<PlayerPipeline> p(new PlayerPipeline(std::move(callbacks), false));
     p->buildTail(video, audio);
     GstBin* bin = p->pipeline_.bin();
-    GstElement* pattern = addMade(bin, "videotestsrc");
+    GstElement* pattern = addElement(bin, "videotestsrc");
     g_object_set(pattern, "is-live", TRUE, nullptr);
     p->pattern_ = addRef(pattern);
     p->setBars(bars);
-    GstElement* silence = addMade(bin, "audiotestsrc");
+    GstElement* silence = addElement(bin, "audiotestsrc");
     g_object_set(silence, "is-live", TRUE, "samplesperbuffer", audio.rate / 50, nullptr);
     gst_util_set_object_arg(G_OBJECT(silence), "wave", "silence");
-    linkChain({pattern, p->videoIn_.get()});
-    linkChain({silence, p->audioIn_.get()});
+    linkChain({pattern, p->videoIn_.get()}, QString::fromLatin1(kLinkRefusal));
+    linkChain({silence, p->audioIn_.get()}, QString::fromLatin1(kLinkRefusal));
     BusPtr bus(gst_element_get_bus(p->pipeline_.get()));
     gst_bus_set_sync_handler(bus.get(), &PlayerPipeline::onBusMessage, p.get(), nullptr);
     return p;
@@ -159,48 +144,49 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
     callbacks.eos = &PlayerPipeline::onEos;
 
     // Rate first, so frames that are dropped are never scaled; duplicates are references.
-    GstElement* vQueue = addMade(bin, "queue");
-    GstElement* rate = addMade(bin, "videorate");
-    GstElement* scale = addMade(bin, "videoscale");
+    GstElement* vQueue = addElement(bin, "queue");
+    GstElement* rate = addElement(bin, "videorate");
+    GstElement* scale = addElement(bin, "videoscale");
     g_object_set(scale, "add-borders", TRUE, nullptr);
-    GstElement* convert = addMade(bin, "videoconvert");
+    GstElement* convert = addElement(bin, "videoconvert");
     GstElement* vFilter = addCapsFilter(bin, videoCapsOf(video));
-    GstElement* vSink = addMade(bin, "appsink", "video_out");
+    GstElement* vSink = addElement(bin, "appsink", "video_out");
     g_object_set(vSink, "sync", TRUE, "enable-last-sample", FALSE, nullptr);
     gst_app_sink_set_callbacks(GST_APP_SINK(vSink), &callbacks, this, nullptr);
-    linkChain({vQueue, rate, scale, convert, vFilter, vSink});
+    linkChain({vQueue, rate, scale, convert, vFilter, vSink}, QString::fromLatin1(kLinkRefusal));
     videoIn_ = addRef(vQueue);
     videoSink_ = addRef(vSink);
 
-    GstElement* aQueue = addMade(bin, "queue");
-    GstElement* aConvert = addMade(bin, "audioconvert");
-    GstElement* resample = addMade(bin, "audioresample");
+    GstElement* aQueue = addElement(bin, "queue");
+    GstElement* aConvert = addElement(bin, "audioconvert");
+    GstElement* resample = addElement(bin, "audioresample");
     GstElement* last = nullptr;
     if (audio.channels > 2) {
         // Conversion can only place stereo on unpositioned channels through an explicit matrix.
         CapsPtr stereo(gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, audio.rate, "channels",
                                            G_TYPE_INT, 2, nullptr));
         GstElement* stereoFilter = addCapsFilter(bin, std::move(stereo));
-        GstElement* spread = addMade(bin, "audioconvert");
+        GstElement* spread = addElement(bin, "audioconvert");
         GValue matrix = stereoToFirstTwo(audio.channels);
         g_object_set_property(G_OBJECT(spread), "mix-matrix", &matrix);
         g_value_unset(&matrix);
         CapsPtr caps = audioCapsOf(audio);
         gst_structure_remove_field(gst_caps_get_structure(caps.get(), 0), "channel-mask");
         GstElement* filter = addCapsFilter(bin, std::move(caps));
-        linkChain({aQueue, aConvert, resample, stereoFilter, spread, filter});
+        linkChain({aQueue, aConvert, resample, stereoFilter, spread, filter},
+                  QString::fromLatin1(kLinkRefusal));
         last = filter;
     } else {
         GstElement* filter = addCapsFilter(bin, audioCapsOf(audio));
-        linkChain({aQueue, aConvert, resample, filter});
+        linkChain({aQueue, aConvert, resample, filter}, QString::fromLatin1(kLinkRefusal));
         last = filter;
     }
-    GstElement* level = addMade(bin, "level");
+    GstElement* level = addElement(bin, "level");
     g_object_set(level, "interval", kLevelInterval, "post-messages", item_ ? TRUE : FALSE, nullptr);
-    GstElement* aSink = addMade(bin, "appsink", "audio_out");
+    GstElement* aSink = addElement(bin, "appsink", "audio_out");
     g_object_set(aSink, "sync", TRUE, "enable-last-sample", FALSE, nullptr);
     gst_app_sink_set_callbacks(GST_APP_SINK(aSink), &callbacks, this, nullptr);
-    linkChain({last, level, aSink});
+    linkChain({last, level, aSink}, QString::fromLatin1(kLinkRefusal));
     audioIn_ = addRef(aQueue);
     audioSink_ = addRef(aSink);
 }
@@ -216,10 +202,10 @@ void PlayerPipeline::addDecoder(const QString& source) {
         error.reset(raw);
         if (!uri)
             throw Error(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(source, errorText(raw)));
-        decoder = addMade(bin, "uridecodebin");
+        decoder = addElement(bin, "uridecodebin");
         g_object_set(decoder, "uri", uri.get(), nullptr);
     } else if (source.contains(QLatin1String("://")) && gst_uri_is_valid(text.constData())) {
-        decoder = addMade(bin, "uridecodebin");
+        decoder = addElement(bin, "uridecodebin");
         g_object_set(decoder, "uri", text.constData(), nullptr);
     } else if (source.contains(QLatin1Char('!'))) {
         GError* raw = nullptr;
@@ -237,8 +223,8 @@ void PlayerPipeline::addDecoder(const QString& source) {
                     .arg(source, sink));
         PadPtr out(gst_element_get_static_pad(described, "src"));
         if (!out) throw Error(QStringLiteral("The source \"%1\" gives no output to play.").arg(source));
-        decoder = addMade(bin, "decodebin");
-        linkChain({described, decoder});
+        decoder = addElement(bin, "decodebin");
+        linkChain({described, decoder}, QString::fromLatin1(kLinkRefusal));
     } else {
         throw Error(QStringLiteral("The file \"%1\" does not exist or cannot be read.").arg(source));
     }

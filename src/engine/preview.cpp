@@ -33,22 +33,7 @@ void releaseFrame(void* data) {
     delete mapped;
 }
 
-GstElement* addMade(GstBin* bin, const char* factory, const char* name = nullptr) {
-    GstElement* element = makeElement(factory, name);
-    gst_bin_add(bin, element);
-    return element;
-}
-
-void linkChain(std::initializer_list<GstElement*> elements) {
-    GstElement* previous = nullptr;
-    for (GstElement* element : elements) {
-        if (previous != nullptr && !gst_element_link(previous, element))
-            throw Error(QStringLiteral("The preview cannot show this source: %1 does not fit %2.")
-                            .arg(QString::fromUtf8(GST_OBJECT_NAME(previous)),
-                                 QString::fromUtf8(GST_OBJECT_NAME(element))));
-        previous = element;
-    }
-}
+constexpr char kLinkRefusal[] = "The preview cannot show this source: %1 does not fit %2.";
 
 // The first two channels to the speakers: capture cards carry the programme's left and right there,
 // and further channels are unpositioned.
@@ -110,15 +95,15 @@ void Preview::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, con
     sizeFilter.reset();
     if (sources.video != nullptr) {
         // Convert only what deinterlace and videoscale cannot take (10-bit capture); passthrough else.
-        GstElement* in = addMade(bin, "videoconvert");
-        GstElement* deinterlace = addMade(bin, "deinterlace");
+        GstElement* in = addElement(bin, "videoconvert");
+        GstElement* deinterlace = addElement(bin, "deinterlace");
         gst_util_set_object_arg(G_OBJECT(deinterlace), "mode",
                                 self->property(kPropDeinterlace) == "1" ? "auto" : "disabled");
-        GstElement* scale = addMade(bin, "videoscale");
+        GstElement* scale = addElement(bin, "videoscale");
         g_object_set(scale, "add-borders", self->property(kPropMaintainAr) != "none", nullptr);
-        GstElement* out = addMade(bin, "videoconvert");
-        GstElement* filter = addMade(bin, "capsfilter");
-        GstElement* sink = addMade(bin, "appsink");
+        GstElement* out = addElement(bin, "videoconvert");
+        GstElement* filter = addElement(bin, "capsfilter");
+        GstElement* sink = addElement(bin, "appsink");
         // Only the newest frame: a late user interface drops frames rather than queueing them.
         g_object_set(sink, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, "enable-last-sample", FALSE,
                      nullptr);
@@ -127,20 +112,21 @@ void Preview::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, con
         gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
         sizeFilter = addRef(filter);
         applyTargetSize(canvas->targetSize());
-        linkChain({sources.video, in, deinterlace, scale, out, filter, sink});
+        linkChain({sources.video, in, deinterlace, scale, out, filter, sink},
+                  QString::fromLatin1(kLinkRefusal));
     }
     if (sources.audio != nullptr) {
-        GstElement* convert = addMade(bin, "audioconvert");
+        GstElement* convert = addElement(bin, "audioconvert");
         if (layout.audioChannels > 2) {
             GValue matrix = firstTwoChannels(layout.audioChannels);
             g_object_set_property(G_OBJECT(convert), "mix-matrix", &matrix);
             g_value_unset(&matrix);
         }
-        GstElement* resample = addMade(bin, "audioresample");
+        GstElement* resample = addElement(bin, "audioresample");
         const char* output = systemAudioSink();
-        GstElement* sink = addMade(bin, output != nullptr ? output : "fakesink");
+        GstElement* sink = addElement(bin, output != nullptr ? output : "fakesink");
         if (output == nullptr) g_object_set(sink, "sync", FALSE, nullptr);
-        linkChain({sources.audio, convert, resample, sink});
+        linkChain({sources.audio, convert, resample, sink}, QString::fromLatin1(kLinkRefusal));
     }
 }
 

@@ -24,16 +24,11 @@ constexpr auto kRoomWait = std::chrono::milliseconds(20);
 constexpr std::size_t kEncoderHeldMax = 300;
 
 GstElement* addMade(GstBin* bin, const QString& factory, const char* name = nullptr) {
-    GstElement* element = makeElement(factory.toUtf8().constData(), name);
-    gst_bin_add(bin, element);
-    return element;
+    return addElement(bin, factory.toUtf8().constData(), name);
 }
 
 void link(GstElement* from, GstElement* to, const QString& what) {
-    if (!gst_element_link(from, to))
-        throw Error(
-            QStringLiteral("%1 (%2 does not fit %3).")
-                .arg(what, QString::fromUtf8(GST_OBJECT_NAME(from)), QString::fromUtf8(GST_OBJECT_NAME(to))));
+    linkChain({from, to}, what + QStringLiteral(" (%1 does not fit %2)."));
 }
 
 void applyProperties(GstElement* element, const WriterElement& choice) {
