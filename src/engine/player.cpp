@@ -68,6 +68,27 @@ struct Player::Impl {
         std::vector<std::pair<QString, QString>> events_;
     };
 
+    // Makes `format` of `table` the chosen one at `chosen` and reopens the output for it; throws
+    // Error when the player cannot deliver it.
+    template <class Format>
+    void chooseFormat(std::atomic<int>& chosen, const std::vector<Format>& table, const Format& format,
+                      const char* kind) {
+        const int index = format_list::indexOf(table, format.code);
+        if (index < 0)
+            throw Error(QStringLiteral("The player cannot deliver the %1 format %2.")
+                            .arg(QLatin1String(kind), format_list::label(format)));
+        Control c(*this);
+        if (index == chosen) return;
+        chosen = index;
+        reopen(c);
+    }
+    // The chosen format of `side` and its position; the player has formats on its output side only.
+    template <class Format>
+    static Format currentFormat(int side, int* index, int chosen, const Format& format) {
+        if (index != nullptr) *index = side == kSideOutput ? chosen : -1;
+        return side == kSideOutput ? format : Format{};
+    }
+
     VideoFormat videoFormat() const {
         return videoFormatTable()[static_cast<std::size_t>(videoIndex.load())];
     }
@@ -763,24 +784,12 @@ VideoFormat Player::videoFormatAt(int side, int index) const {
 }
 
 VideoFormat Player::currentVideoFormat(int side, int* index) const {
-    if (side != kSideOutput) {
-        if (index != nullptr) *index = -1;
-        return {};
-    }
-    if (index != nullptr) *index = d_->videoIndex;
-    return d_->videoFormat();
+    return Impl::currentFormat(side, index, d_->videoIndex, d_->videoFormat());
 }
 
 void Player::setVideoFormat(int side, const VideoFormat& format) {
     if (side != kSideOutput) throw Error("The player has no input formats.");
-    const int index = format_list::indexOf(videoFormatTable(), format.code);
-    if (index < 0)
-        throw Error(
-            QStringLiteral("The player cannot deliver the video format %1.").arg(format_list::label(format)));
-    Impl::Control c(*d_);
-    if (index == d_->videoIndex) return;
-    d_->videoIndex = index;
-    d_->reopen(c);
+    d_->chooseFormat(d_->videoIndex, videoFormatTable(), format, "video");
 }
 
 int Player::audioFormatCount(int side) const {
@@ -793,24 +802,12 @@ AudioFormat Player::audioFormatAt(int side, int index) const {
 }
 
 AudioFormat Player::currentAudioFormat(int side, int* index) const {
-    if (side != kSideOutput) {
-        if (index != nullptr) *index = -1;
-        return {};
-    }
-    if (index != nullptr) *index = d_->audioIndex;
-    return d_->audioFormat();
+    return Impl::currentFormat(side, index, d_->audioIndex, d_->audioFormat());
 }
 
 void Player::setAudioFormat(int side, const AudioFormat& format) {
     if (side != kSideOutput) throw Error("The player has no input formats.");
-    const int index = format_list::indexOf(audioFormatTable(), format.code);
-    if (index < 0)
-        throw Error(
-            QStringLiteral("The player cannot deliver the audio format %1.").arg(format_list::label(format)));
-    Impl::Control c(*d_);
-    if (index == d_->audioIndex) return;
-    d_->audioIndex = index;
-    d_->reopen(c);
+    d_->chooseFormat(d_->audioIndex, audioFormatTable(), format, "audio");
 }
 
 int Player::audioTrackCount() const { return d_->hub->levels()->trackCount(); }

@@ -297,8 +297,12 @@ std::optional<QString> Writer::computedProperty(const QString& name) const {
         return QString::number(static_cast<double>(d_->readings.videoTime.load()) / GST_SECOND, 'f', 3);
     if (name == kPropStatVideoFrames) return QString::number(d_->core->videoFrames());
     if (name == kPropStatVideoFramesWritten) return QString::number(d_->readings.videoFramesEncoded.load());
-    if (name == kPropStatVideoFramesRepeated) return QString::number(d_->readings.videoFramesRepeated.load());
-    if (name == kPropStatVideoFramesSkipped) return QString::number(d_->readings.videoFramesSkipped.load());
+    if (name == kPropStatVideoFramesRepeated || name == kPropStatVideoFramesSkipped) {
+        if (std::shared_ptr<WriterSession> s = d_->currentSession()) s->readRateCounters();
+        const auto& count = name == kPropStatVideoFramesRepeated ? d_->readings.videoFramesRepeated
+                                                                 : d_->readings.videoFramesSkipped;
+        return QString::number(count.load());
+    }
     if (name == kPropStatAudioBuffers) return QString::number(d_->core->audioBuffers());
     return std::nullopt;
 }

@@ -196,6 +196,10 @@ void WriterSession::countEncoded(GstBuffer* buffer) {
         if (encoderTimes_.size() > kEncoderHeldMax) encoderTimes_.pop_front();
     }
     readings_.videoFramesEncoded.fetch_add(1);
+}
+
+void WriterSession::readRateCounters() {
+    if (!videoRate_ || stopping_) return;
     guint64 repeated = 0;
     guint64 skipped = 0;
     g_object_get(videoRate_.get(), "duplicate", &repeated, "drop", &skipped, nullptr);
@@ -390,6 +394,7 @@ bool WriterSession::waitFinished(std::chrono::milliseconds timeout) {
 }
 
 void WriterSession::stop() {
+    if (pipeline_) readRateCounters();  // the frame rate lock forgets them when it stops
     stopping_ = true;
     room_.notify_all();
     if (!pipeline_) return;

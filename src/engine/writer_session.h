@@ -73,6 +73,8 @@ public:
     bool waitFinished(std::chrono::milliseconds timeout);
     // Stops the pipeline at once and closes the file as far as it got.
     void stop();
+    // Takes the frame rate lock's counts of repeated and skipped pictures into the readings; any thread.
+    void readRateCounters();
 
     bool finished() const { return finished_.load(); }
     bool failed() const { return failed_.load(); }
