@@ -18,7 +18,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_rig.h"
 #include "engine/engine.h"
 #include "engine/event_sink.h"
 #include "engine/player.h"
@@ -226,9 +226,7 @@ int main(int argc, char** argv) {
     player.setProperty(engine::kPropLoop, "false");
     if (!seekMode) player.addEventSink(std::make_shared<QuitAtEnd>(), 22222);
 
-    QWidget panel;  // the size of the player panel of the main window
-    panel.resize(611, 351);
-    panel.show();
+    bench::PreviewPanel panel;  // the player panel of the main window
     engine::Preview preview;
     preview.setWindow(&panel);
     PaintWatch watch;

@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_rig.h"
 #include "engine/engine.h"
 #include "engine/formats.h"
 #include "engine/live_source.h"
@@ -23,14 +23,9 @@ int main(int argc, char** argv) {
 
     engine::initialize();
     engine::LiveSource source;
-    source.selectDevice(engine::kDeviceVideo, "Test pattern");
-    source.selectDevice(engine::kDeviceAudio, "Test tone");
-    source.setVideoFormat(engine::kSideInput, *engine::videoFormatByCode(engine::kVideo1080i2997));
-    source.setAudioFormat(engine::kSideInput, *engine::audioFormatByCode(engine::kAudio48k16Stereo));
+    bench::useTestSources(source);
 
-    QWidget panel;  // the size of the recording panel of the main window
-    panel.resize(611, 351);
-    panel.show();
+    bench::PreviewPanel panel;  // the recording panel of the main window
     engine::Preview preview;
     preview.setWindow(&panel);
 

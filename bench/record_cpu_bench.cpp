@@ -11,10 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_rig.h"
 #include "engine/engine.h"
 #include "engine/formats.h"
 #include "engine/live_source.h"
@@ -30,13 +30,8 @@ int main(int argc, char** argv) {
 
     engine::initialize();
     engine::LiveSource source;
-    source.selectDevice(engine::kDeviceVideo, "Test pattern");
-    source.selectDevice(engine::kDeviceAudio, "Test tone");
-    source.setVideoFormat(engine::kSideInput, *engine::videoFormatByCode(engine::kVideo1080i2997));
-    source.setAudioFormat(engine::kSideInput, *engine::audioFormatByCode(engine::kAudio48k16Stereo));
-    QWidget panel;  // the size of the recording panel of the main window
-    panel.resize(611, 351);
-    panel.show();
+    bench::useTestSources(source);
+    bench::PreviewPanel panel;  // the recording panel of the main window
     engine::Preview preview;
     preview.setWindow(&panel);
 
