@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "engine/formats.h"
-#include "engine/live_source.h"
+#include "engine/core/formats.h"
+#include "engine/sources/live_source.h"
 
 namespace bench {
 

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "catalogue/data_module.h"
-#include "catalogue/database_error.h"
+#include "data/database_error.h"
 #include "catalogue/search_statement.h"
 
 namespace {
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     try {
         catalogue::TDM dm;
         dm.conecta(path, catalogue::TDM::OpenOrder::MainWindow);
-        catalogue::Dataset& list = dm.sql_clips_pesquisa();
-        catalogue::Dataset& clips = dm.Sql_Clips();
+        data::Dataset& list = dm.sql_clips_pesquisa();
+        data::Dataset& clips = dm.Sql_Clips();
         const auto nothing = [] {};
 
         const double open = bestOf(
@@ -68,14 +68,14 @@ int main(int argc, char** argv) {
             runs, [&] { list.first(); },
             [&] {
                 found = list.locate(QStringLiteral("codigo"), code,
-                                    catalogue::Dataset::PartialKey | catalogue::Dataset::CaseInsensitive);
+                                    data::Dataset::PartialKey | data::Dataset::CaseInsensitive);
             });
         std::printf("locate %.3f %d\n", locate, found ? list.recNo() : 0);
 
         const catalogue::SqlStatement statement = catalogue::searchStatement(search);
         const double find = bestOf(runs, nothing, [&] { list.replaceSql(statement.text, statement.params); });
         std::printf("search %.3f %d\n", find, list.recordCount());
-    } catch (const catalogue::DatabaseError& error) {
+    } catch (const data::DatabaseError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }

@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "bench_rig.h"
-#include "engine/engine.h"
-#include "engine/event_sink.h"
-#include "engine/player.h"
-#include "engine/preview.h"
-#include "engine/preview_widget.h"
-#include "engine/ui_thread.h"
+#include "engine/core/engine.h"
+#include "engine/core/event_sink.h"
+#include "engine/player/player.h"
+#include "engine/consumers/preview.h"
+#include "engine/consumers/preview_widget.h"
+#include "engine/core/ui_thread.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <cstdlib>
 
 #include "bench_rig.h"
-#include "engine/engine.h"
-#include "engine/formats.h"
-#include "engine/live_source.h"
-#include "engine/preview.h"
-#include "engine/writer.h"
+#include "engine/core/engine.h"
+#include "engine/core/formats.h"
+#include "engine/sources/live_source.h"
+#include "engine/consumers/preview.h"
+#include "engine/consumers/writer.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "catalogue/database_error.h"
+#include "data/database_error.h"
 #include "catalogue/schema.h"
 
 namespace app {
@@ -11,7 +11,7 @@ namespace app {
 int createCatalogue(const QString& path) {
     try {
         catalogue::createEmptyCatalogue(path);
-    } catch (const catalogue::DatabaseError& error) {
+    } catch (const data::DatabaseError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }

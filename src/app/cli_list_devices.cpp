@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "engine/error.h"
-#include "engine/live_source.h"
+#include "engine/core/error.h"
+#include "engine/sources/live_source.h"
 
 namespace app {
 

@@ -10,9 +10,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "app/shared/accessibility.h"
-#include "app/shared/level_bar.h"
-#include "app/shared/stretch.h"
+#include "shell/accessibility.h"
+#include "shell/level_bar.h"
+#include "shell/stretch.h"
 #include "app/title_strip.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
@@ -21,13 +21,13 @@
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/clip_row_delegate.h"
-#include "catalogue/dataset_table_model.h"
+#include "data/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
-#include "engine/live_source.h"
-#include "engine/player.h"
-#include "engine/preview.h"
-#include "engine/renderer.h"
-#include "engine/writer.h"
+#include "engine/sources/live_source.h"
+#include "engine/player/player.h"
+#include "engine/consumers/preview.h"
+#include "engine/consumers/renderer.h"
+#include "engine/consumers/writer.h"
 #include "export/storage_tab.h"
 #include "playback/engine_events.h"
 #include "playback/player_controller.h"
@@ -81,8 +81,8 @@ QFrame* picturePanel(const QString& name, int left, QWidget* parent) {
     return panel;
 }
 
-LevelBar* levelBar(const QString& name, int left, QWidget* parent) {
-    auto* bar = new LevelBar(parent);
+shell::LevelBar* levelBar(const QString& name, int left, QWidget* parent) {
+    auto* bar = new shell::LevelBar(parent);
     bar->setObjectName(name);
     bar->setMinimum(0);
     bar->setMaximum(255);
@@ -136,7 +136,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     buildMenu();
     buildActionsAndTimers();
 
-    applyAccessibleNames(surface_);
+    shell::applyAccessibleNames(surface_);
 }
 
 TFrmPrincipal::~TFrmPrincipal() {
@@ -258,7 +258,7 @@ void TFrmPrincipal::buildActionsAndTimers() {
 void TFrmPrincipal::stretchToScreen(QSize newClientSize) {
     const QSize oldClientSize = surface_->size();
     if (newClientSize.isEmpty() || newClientSize == oldClientSize) return;
-    stretchChildren(surface_, oldClientSize, newClientSize);
+    shell::stretchChildren(surface_, oldClientSize, newClientSize);
     surface_->setFixedSize(newClientSize);
 }
 

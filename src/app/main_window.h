@@ -57,9 +57,12 @@ namespace exporting {
 class StorageTab;
 }
 
+namespace shell {
+class LevelBar;
+}
+
 namespace app {
 
-class LevelBar;
 class TitleStrip;
 
 class TFrmPrincipal : public QMainWindow {
@@ -84,8 +87,8 @@ public:
     TitleStrip* titleStrip() const { return titleStrip_; }
     QFrame* panelPreviewRec() const { return panelPreviewRec_; }
     QFrame* panelPreviewPlay() const { return panelPreviewPlay_; }
-    LevelBar* VUIngest() const { return VUIngest_; }
-    LevelBar* VUPlay() const { return VUPlay_; }
+    shell::LevelBar* VUIngest() const { return VUIngest_; }
+    shell::LevelBar* VUPlay() const { return VUPlay_; }
     capture::RecordingPanel* recordingPanel() const { return recordingPanel_; }
     playback::PlayerPanel* playerPanel() const { return playerPanel_; }
     QTabWidget* PageControlSetup() const { return PageControlSetup_; }
@@ -194,8 +197,8 @@ private:
     TitleStrip* titleStrip_ = nullptr;
     QFrame* panelPreviewRec_ = nullptr;
     QFrame* panelPreviewPlay_ = nullptr;
-    LevelBar* VUIngest_ = nullptr;
-    LevelBar* VUPlay_ = nullptr;
+    shell::LevelBar* VUIngest_ = nullptr;
+    shell::LevelBar* VUPlay_ = nullptr;
     capture::RecordingPanel* recordingPanel_ = nullptr;
     playback::PlayerPanel* playerPanel_ = nullptr;
     QTabWidget* PageControlSetup_ = nullptr;

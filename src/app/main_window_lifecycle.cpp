@@ -21,9 +21,9 @@
 #include "app/floating_point.h"
 #include "app/main_window.h"
 #include "app/release.h"
-#include "app/shared/dialogs.h"
-#include "app/shared/led.h"
-#include "app/shared/settings_store.h"
+#include "shell/dialogs.h"
+#include "shell/led.h"
+#include "shell/settings_store.h"
 #include "app/title_strip.h"
 #include "app/varnel_application.h"
 #include "capture/live_preview_controller.h"
@@ -35,16 +35,16 @@
 #include "catalogue/clients_register.h"
 #include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
-#include "catalogue/database_error.h"
-#include "catalogue/dataset_table_model.h"
+#include "data/database_error.h"
+#include "data/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
 #include "catalogue/media_types_register.h"
-#include "engine/error.h"
-#include "engine/live_source.h"
-#include "engine/player.h"
-#include "engine/preview.h"
-#include "engine/renderer.h"
-#include "engine/writer.h"
+#include "engine/core/error.h"
+#include "engine/sources/live_source.h"
+#include "engine/player/player.h"
+#include "engine/consumers/preview.h"
+#include "engine/consumers/renderer.h"
+#include "engine/consumers/writer.h"
 #include "export/storage_tab.h"
 #include "playback/engine_events.h"
 #include "playback/player_controller.h"
@@ -114,7 +114,7 @@ bool TFrmPrincipal::FormCreate(catalogue::TDM* dm) {
 }
 
 void TFrmPrincipal::createEngineObjects() {
-    using namespace settings;
+    using namespace shell::settings;
     m_objIngest_ = std::make_unique<engine::LiveSource>();
     myWriter_ = std::make_unique<engine::Writer>();
     m_objIngest_->setProperty(engine::kPropVancCapture, "true");
@@ -144,11 +144,11 @@ void TFrmPrincipal::createEngineObjects() {
     m_objEvents_Export = std::make_shared<playback::TEvents>(stop);
 
     // Player output formats (side 1) at the stored positions.
-    setFormatsAt(*m_objPlaylist_, settingIndex(acessaRegistro(kRead, kVideoFormatOut, "")),
-                 settingIndex(acessaRegistro(kRead, kAudioFormatOut, "")));
+    setFormatsAt(*m_objPlaylist_, shell::settingIndex(shell::acessaRegistro(kRead, kVideoFormatOut, "")),
+                 shell::settingIndex(shell::acessaRegistro(kRead, kAudioFormatOut, "")));
 
-    indiceFormatoVideo = settingIndex(acessaRegistro(kRead, kVideoFormat, ""));
-    indiceFormatoAudio = settingIndex(acessaRegistro(kRead, kAudioFormat, ""));
+    indiceFormatoVideo = shell::settingIndex(shell::acessaRegistro(kRead, kVideoFormat, ""));
+    indiceFormatoAudio = shell::settingIndex(shell::acessaRegistro(kRead, kAudioFormat, ""));
     formata_video();
     formata_audio();
 
@@ -256,7 +256,7 @@ void TFrmPrincipal::FormShow() {
             dm_->conecta(path, catalogue::TDM::OpenOrder::MainWindow);
             if (browser_ != nullptr) browser_->montaFiltro();
         } catch (const std::exception&) {
-            showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
+            shell::showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
                                   QString::fromUtf8(kConnectFailed2));
             showSetupDialog();
         }
@@ -276,20 +276,20 @@ void TFrmPrincipal::FormShow() {
 }
 
 void TFrmPrincipal::leconfig() {
-    using namespace settings;
-    parametrosCodec = acessaRegistro(kRead, kParametrosCodec, "");
-    QString storage = acessaRegistro(kRead, kStorage, "");
+    using namespace shell::settings;
+    parametrosCodec = shell::acessaRegistro(kRead, kParametrosCodec, "");
+    QString storage = shell::acessaRegistro(kRead, kStorage, "");
     if (storage.isEmpty() || !QFileInfo(storage).isDir())
         storage = QDir::homePath() + QStringLiteral("/Storage");
     while (storage.size() > 1 && storage.endsWith(u'/')) storage.chop(1);
     pastaStorage = storage;
     storageTab()->LabelStorage()->setText(pastaStorage);
-    catalogueTab()->ChKInterrogar()->setChecked(settingFlag(acessaRegistro(kRead, kInterrogar, "0")));
+    catalogueTab()->ChKInterrogar()->setChecked(shell::settingFlag(shell::acessaRegistro(kRead, kInterrogar, "0")));
     recordingPanel()->EdCodigo()->setFocus();
     // Both audio states are read before either box is set: the live side's handler stores the
     // player's state too, and must not overwrite it before it is read back.
-    const bool audioIngest = settingFlag(acessaRegistro(kRead, kPreviewAudioIngest, "0"));
-    const bool audioPlayer = settingFlag(acessaRegistro(kRead, kPreviewAudioPlayer, "0"));
+    const bool audioIngest = shell::settingFlag(shell::acessaRegistro(kRead, kPreviewAudioIngest, "0"));
+    const bool audioPlayer = shell::settingFlag(shell::acessaRegistro(kRead, kPreviewAudioPlayer, "0"));
     if (livePreview_ != nullptr) livePreview_->setStoringPreviewStates(false);
     struct Restore {
         capture::LivePreviewController* c;
@@ -299,12 +299,12 @@ void TFrmPrincipal::leconfig() {
     } restore{livePreview_};
     recSettingsGroup()->checkBoxAudio()->setChecked(audioIngest);
     playerSettingsGroup()->checkBoxAudioPlay()->setChecked(audioPlayer);
-    const QString quality = acessaRegistro(kRead, kDelayQuality, "100");
+    const QString quality = shell::acessaRegistro(kRead, kDelayQuality, "100");
     bool ok = false;
     const int value = quality.toInt(&ok);
     if (ok) recSettingsGroup()->numericDelayQuality()->setValue(value);
-    mapaAudio = acessaRegistro(kRead, kAudioMap, "");
-    modoRemapAudio = acessaRegistro(kRead, kAudioRemapMode, "0");
+    mapaAudio = shell::acessaRegistro(kRead, kAudioMap, "");
+    modoRemapAudio = shell::acessaRegistro(kRead, kAudioRemapMode, "0");
     recordingPanel()->CHKAudioRemap()->setChecked(modoRemapAudio == QLatin1String("1"));
 }
 
@@ -385,6 +385,6 @@ void TFrmPrincipal::TipoMidiaClick() {
     runModal(new catalogue::TFrmTipo(dm_, pastaPrograma, pastaStorage, this));
 }
 
-void TFrmPrincipal::mostraAviso(const QString& texto) { app::mostraAviso(this, texto); }
+void TFrmPrincipal::mostraAviso(const QString& texto) { shell::mostraAviso(this, texto); }
 
 }  // namespace app

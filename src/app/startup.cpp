@@ -12,12 +12,12 @@
 
 #include "app/carbon_style.h"
 #include "app/main_window.h"
-#include "app/shared/dialogs.h"
+#include "shell/dialogs.h"
 #include "app/single_instance.h"
 #include "app/splash_window.h"
 #include "app/varnel_application.h"
 #include "catalogue/data_module.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace app {
 
@@ -59,7 +59,7 @@ int reportMissingEngine(const engine::ProbeResult& probe) {
                             {});
     QThread::msleep(kRegistrationPauseMs);
     std::fprintf(stderr, "%s\n", qPrintable(probe.message()));
-    Dialogs::instance().message(nullptr, QApplication::applicationDisplayName(),
+    shell::Dialogs::instance().message(nullptr, QApplication::applicationDisplayName(),
                                 QString::fromUtf8(kEngineMissingMessage), QMessageBox::NoIcon,
                                 QMessageBox::Ok, QMessageBox::Ok);
     return 0;
@@ -69,10 +69,10 @@ int reportMissingEngine(const engine::ProbeResult& probe) {
 
 int runProgram(int& argc, char** argv) {
     VarnelApplication application(argc, argv);
-    std::unique_ptr<LoggingDialogs> unattended;
+    std::unique_ptr<shell::LoggingDialogs> unattended;
     if (const QString log = qEnvironmentVariable("VARNEL_DIALOG_LOG"); !log.isEmpty()) {
-        unattended = std::make_unique<LoggingDialogs>(log);
-        Dialogs::install(unattended.get());
+        unattended = std::make_unique<shell::LoggingDialogs>(log);
+        shell::Dialogs::install(unattended.get());
     }
 
     const engine::ProbeResult probe = engine::probe();
@@ -80,7 +80,7 @@ int runProgram(int& argc, char** argv) {
 
     SingleInstance instance;
     if (instance.runningCopyExists()) {
-        Dialogs::instance().message(nullptr, QApplication::applicationDisplayName(),
+        shell::Dialogs::instance().message(nullptr, QApplication::applicationDisplayName(),
                                     QString::fromUtf8(kAlreadyRunningMessage), QMessageBox::Question,
                                     QMessageBox::Ok, QMessageBox::Ok);
         instance.raiseRunningCopy();

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "app/shared/led.h"
+#include "shell/led.h"
 
 namespace app {
 
@@ -83,7 +83,7 @@ TitleStrip::TitleStrip(int width, int recordLeft, int playerLeft, int pictureWid
     playerCaption_ = caption(QStringLiteral("LabelPlayer"), QString::fromLatin1(kPlayerCaption), this);
     playerCaption_->setGeometry(playerLeft + (pictureWidth - kCaptionWidth) / 2, 10, kCaptionWidth, 24);
 
-    LedPlay_ = new Led(this);
+    LedPlay_ = new shell::Led(this);
     LedPlay_->setObjectName(QStringLiteral("LedPlay"));
     LedPlay_->setColor(QColor(0x00, 0xff, 0x00));
     LedPlay_->setGeometry(playerCaption_->geometry().right() + 6, 14, 16, 16);

@@ -6,9 +6,12 @@
 
 class QLabel;
 
+namespace shell {
+class Led;
+}
+
 namespace app {
 
-class Led;
 
 class TitleStrip : public QWidget {
     Q_OBJECT
@@ -20,12 +23,12 @@ public:
     // are `pictureWidth` wide (surface coordinates; the strip starts at the surface's left edge).
     TitleStrip(int width, int recordLeft, int playerLeft, int pictureWidth, QWidget* parent = nullptr);
 
-    Led* LedPlay() const { return LedPlay_; }
+    shell::Led* LedPlay() const { return LedPlay_; }
     QLabel* recordCaption() const { return recordCaption_; }
     QLabel* playerCaption() const { return playerCaption_; }
 
 private:
-    Led* LedPlay_ = nullptr;
+    shell::Led* LedPlay_ = nullptr;
     QLabel* recordCaption_ = nullptr;
     QLabel* playerCaption_ = nullptr;
 };

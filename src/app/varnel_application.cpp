@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/shared/dialogs.h"
+#include "shell/dialogs.h"
 
 namespace app {
 
@@ -28,7 +28,7 @@ bool VarnelApplication::runGuarded(const std::function<bool()>& handler) {
 }
 
 void VarnelApplication::showError(const QString& text) {
-    Dialogs::instance().message(activeWindow(), applicationDisplayName(), text, QMessageBox::Critical,
+    shell::Dialogs::instance().message(activeWindow(), applicationDisplayName(), text, QMessageBox::Critical,
                                 QMessageBox::Ok, QMessageBox::Ok);
 }
 

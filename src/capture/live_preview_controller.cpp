@@ -3,9 +3,9 @@
 #include <QCheckBox>
 #include <QEvent>
 
-#include "app/shared/settings_store.h"
-#include "engine/closed_caption_display.h"
-#include "engine/preview.h"
+#include "shell/settings_store.h"
+#include "engine/captions/closed_caption_display.h"
+#include "engine/consumers/preview.h"
 
 namespace capture {
 
@@ -68,10 +68,10 @@ void LivePreviewController::CheckBoxDeinterlaceClick() {
 void LivePreviewController::checkBoxVideoClick() {
     m_pPreviewRec->enable(QString(), c_.checkBoxAudio->isChecked(), c_.checkBoxVideo->isChecked());
     if (!storing_) return;
-    using namespace app::settings;
-    app::acessaRegistro(kWrite, kPreviewAudioIngest, c_.checkBoxAudio->isChecked() ? "1" : "0");
+    using namespace shell::settings;
+    shell::acessaRegistro(kWrite, kPreviewAudioIngest, c_.checkBoxAudio->isChecked() ? "1" : "0");
     const bool player = playerAudioPreview_ && playerAudioPreview_();
-    app::acessaRegistro(kWrite, kPreviewAudioPlayer, player ? "1" : "0");
+    shell::acessaRegistro(kWrite, kPreviewAudioPlayer, player ? "1" : "0");
 }
 
 void LivePreviewController::panelPreviewRecDblClick() { m_pPreviewRec->setFullScreen(QString(), true, 0); }

@@ -5,8 +5,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
-#include "app/shared/accessibility.h"
-#include "app/shared/radio_group.h"
+#include "shell/accessibility.h"
+#include "shell/radio_group.h"
 
 namespace capture {
 
@@ -83,7 +83,7 @@ RecSettingsGroup::RecSettingsGroup(QWidget* parent) : QGroupBox(QString::fromLat
     numericDelayQuality_->setGeometry(358, 29, 70, 26);
     qualityLabel->setBuddy(numericDelayQuality_);
 
-    RgDelayPreview_ = new app::RadioGroup(QStringLiteral("Time Delay Preview"),
+    RgDelayPreview_ = new shell::RadioGroup(QStringLiteral("Time Delay Preview"),
                                           {QStringLiteral("Delayed"), QStringLiteral("Real Time")}, 2, this);
     RgDelayPreview_->setObjectName(QStringLiteral("RgDelayPreview"));
     RgDelayPreview_->setItemIndex(0);
@@ -104,7 +104,7 @@ RecSettingsGroup::RecSettingsGroup(QWidget* parent) : QGroupBox(QString::fromLat
     LbLDelayAtual_ =
         timeReading(QStringLiteral("LbLDelayAtual"), QStringLiteral("Delay Position"), 582, 130, this);
 
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
 }
 
 }  // namespace capture

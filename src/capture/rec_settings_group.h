@@ -9,7 +9,7 @@ class QLabel;
 class QSlider;
 class QSpinBox;
 
-namespace app {
+namespace shell {
 class RadioGroup;
 }
 
@@ -30,7 +30,7 @@ public:
     QCheckBox* CheckBoxDelay() const { return CheckBoxDelay_; }
     QSpinBox* numericDelayQuality() const { return numericDelayQuality_; }
     QSlider* trackBarSeek() const { return trackBarSeek_; }
-    app::RadioGroup* RgDelayPreview() const { return RgDelayPreview_; }
+    shell::RadioGroup* RgDelayPreview() const { return RgDelayPreview_; }
     QLabel* TempoAtualRec() const { return TempoAtualRec_; }
     QLabel* LblStartDelay() const { return LblStartDelay_; }
     QLabel* LbLDelayAtual() const { return LbLDelayAtual_; }
@@ -43,7 +43,7 @@ private:
     QCheckBox* CheckBoxDelay_ = nullptr;
     QSpinBox* numericDelayQuality_ = nullptr;
     QSlider* trackBarSeek_ = nullptr;
-    app::RadioGroup* RgDelayPreview_ = nullptr;
+    shell::RadioGroup* RgDelayPreview_ = nullptr;
     QLabel* TempoAtualRec_ = nullptr;
     QLabel* LblStartDelay_ = nullptr;
     QLabel* LbLDelayAtual_ = nullptr;

@@ -10,17 +10,17 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/shared/dialogs.h"
-#include "app/shared/funcoes.h"
-#include "app/shared/settings_store.h"
-#include "capture/level_meter.h"
+#include "shell/dialogs.h"
+#include "shell/funcoes.h"
+#include "shell/settings_store.h"
+#include "shell/level_meter.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_inspection.h"
-#include "engine/live_source.h"
-#include "engine/object.h"
-#include "engine/writer.h"
+#include "engine/sources/live_source.h"
+#include "engine/core/object.h"
+#include "engine/consumers/writer.h"
 
 namespace capture {
 
@@ -54,13 +54,13 @@ qint64 textAsInteger(const QString& text, qint64 fallback) {
 // not leave the edit panel frozen.
 class ControlsDisabled {
 public:
-    explicit ControlsDisabled(catalogue::Dataset& dataset) : dataset_(dataset) { dataset_.disableControls(); }
+    explicit ControlsDisabled(data::Dataset& dataset) : dataset_(dataset) { dataset_.disableControls(); }
     ~ControlsDisabled() { dataset_.enableControls(); }
     ControlsDisabled(const ControlsDisabled&) = delete;
     ControlsDisabled& operator=(const ControlsDisabled&) = delete;
 
 private:
-    catalogue::Dataset& dataset_;
+    data::Dataset& dataset_;
 };
 
 }  // namespace
@@ -84,7 +84,7 @@ bool isSafeFileName(const QString& name) {
 }
 
 RecordingController::RecordingController(RecordingPanel* panel, RecSettingsGroup* recSettings,
-                                         app::LevelBar* VUIngest, QTimer* TimerRec, engine::Writer* myWriter,
+                                         shell::LevelBar* VUIngest, QTimer* TimerRec, engine::Writer* myWriter,
                                          engine::LiveSource* m_objIngest, catalogue::TDM* dm,
                                          catalogue::MediaInspector* inspector,
                                          std::function<QString()> pastaStorage,
@@ -118,14 +118,14 @@ bool RecordingController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RecordingController::BtRecClick() {
-    catalogue::Dataset& clips = dm_->Sql_Clips();
-    if (clips.state() == catalogue::Dataset::State::Edit ||
-        clips.state() == catalogue::Dataset::State::Insert) {
-        app::mostraAviso(panel_, utf8(kClipInEditWarning));
+    data::Dataset& clips = dm_->Sql_Clips();
+    if (clips.state() == data::Dataset::State::Edit ||
+        clips.state() == data::Dataset::State::Insert) {
+        shell::mostraAviso(panel_, utf8(kClipInEditWarning));
         return;
     }
 
-    const QString ext = app::acessaRegistro(QStringLiteral("ler"), app::settings::kExtensao,
+    const QString ext = shell::acessaRegistro(QStringLiteral("ler"), shell::settings::kExtensao,
                                             QString::fromLatin1(kDefaultExtension));
 
     // The code: the typed number, or the next number after the list's last ID that no listed clip
@@ -136,7 +136,7 @@ void RecordingController::BtRecClick() {
     if (!typed.isEmpty()) {
         n = textAsInteger(typed, 0);
     } else {
-        catalogue::Dataset& list = dm_->sql_clips_pesquisa();
+        data::Dataset& list = dm_->sql_clips_pesquisa();
         list.last();
         n = list.field(QStringLiteral("ID")).asInteger() + 1;
         while (list.locate(QStringLiteral("codigo"), clipCodeText(n))) ++n;
@@ -149,17 +149,17 @@ void RecordingController::BtRecClick() {
 
     // The typed text becomes a file name: refuse anything that would leave the storage folder.
     if (!isSafeFileName(fileCode)) {
-        app::mostraAviso(panel_, utf8(kUnsafeCodeWarning).arg(fileCode));
+        shell::mostraAviso(panel_, utf8(kUnsafeCodeWarning).arg(fileCode));
         return;
     }
     const QString fileName = fileCode + QLatin1Char('.') + ext;
     if (!isSafeFileName(fileName)) {
-        app::mostraAviso(panel_, utf8(kUnsafeExtensionWarning).arg(ext));
+        shell::mostraAviso(panel_, utf8(kUnsafeExtensionWarning).arg(ext));
         return;
     }
     // A longer name cannot be created on the file systems the storage lives on.
     if (fileName.toUtf8().size() > kMaxFileNameBytes) {
-        app::mostraAviso(panel_, utf8(kLongNameWarning).arg(kMaxFileNameBytes));
+        shell::mostraAviso(panel_, utf8(kLongNameWarning).arg(kMaxFileNameBytes));
         return;
     }
     const QString arquivo = pastaStorage_() + QLatin1Char('/') + fileName;
@@ -170,7 +170,7 @@ void RecordingController::BtRecClick() {
         // The writer would overwrite the file, and with it a clip already recorded.
         const QFileInfo existing(arquivo);
         if (existing.exists() || existing.isSymLink()) {
-            app::mostraAviso(panel_, utf8(kExistingFileWarning).arg(QDir::toNativeSeparators(arquivo)));
+            shell::mostraAviso(panel_, utf8(kExistingFileWarning).arg(QDir::toNativeSeparators(arquivo)));
             return;
         }
     }
@@ -202,8 +202,8 @@ void RecordingController::BtRecClick() {
 }
 
 void RecordingController::appendClip(const QString& arquivo, const QString& codigo, const QString& titulo) {
-    catalogue::Dataset& clips = dm_->Sql_Clips();
-    catalogue::Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& clips = dm_->Sql_Clips();
+    data::Dataset& list = dm_->sql_clips_pesquisa();
     const ControlsDisabled frozen(clips);
 
     clips.append();
@@ -243,7 +243,7 @@ void RecordingController::TimerRecTimer() {
     const int s = myWriter_->state();
     const QString seconds = myWriter_->property(QString::fromLatin1(engine::kPropStatVideoTime));
     if (s == engine::kStateRunning)
-        panel_->LabelTempoIngest()->setText(app::formataTempo(app::textoParaReal(seconds)));
+        panel_->LabelTempoIngest()->setText(shell::formataTempo(shell::textoParaReal(seconds)));
 }
 
 void RecordingController::EdCodigoClick() { panel_->EdCodigo()->clear(); }

@@ -13,7 +13,7 @@
 
 class QTimer;
 
-namespace app {
+namespace shell {
 class LevelBar;
 }
 namespace catalogue {
@@ -48,7 +48,7 @@ class RecordingController : public QObject {
 public:
     // Nothing is owned. `pastaStorage` and `parametrosCodec` are read at every REC, since the setup
     // dialog may change them; `refreshStorageList` re-reads the storage browser's folder (may be empty).
-    RecordingController(RecordingPanel* panel, RecSettingsGroup* recSettings, app::LevelBar* VUIngest,
+    RecordingController(RecordingPanel* panel, RecSettingsGroup* recSettings, shell::LevelBar* VUIngest,
                         QTimer* TimerRec, engine::Writer* myWriter, engine::LiveSource* m_objIngest,
                         catalogue::TDM* dm, catalogue::MediaInspector* inspector,
                         std::function<QString()> pastaStorage, std::function<QString()> parametrosCodec,
@@ -74,7 +74,7 @@ private:
 
     RecordingPanel* panel_;
     RecSettingsGroup* recSettings_;
-    app::LevelBar* VUIngest_;
+    shell::LevelBar* VUIngest_;
     QTimer* TimerRec_;
     engine::Writer* myWriter_;
     engine::LiveSource* m_objIngest_;

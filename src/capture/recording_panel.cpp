@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/shared/accessibility.h"
+#include "shell/accessibility.h"
 
 namespace capture {
 
@@ -113,7 +113,7 @@ RecordingPanel::RecordingPanel(QWidget* parent) : QGroupBox(parent) {
     horatual_->setGeometry(400, 80, 200, 50);
     horatual_->setAccessibleName(QStringLiteral("Hora"));
 
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
 }
 
 }  // namespace capture

@@ -12,18 +12,18 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "app/shared/dialogs.h"
-#include "app/shared/funcoes.h"
-#include "app/shared/settings_store.h"
+#include "shell/dialogs.h"
+#include "shell/funcoes.h"
+#include "shell/settings_store.h"
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
-#include "catalogue/dataset_table_model.h"
-#include "catalogue/field_filter.h"
-#include "catalogue/line_edit_binder.h"
-#include "catalogue/lookup_combo_binder.h"
+#include "data/dataset_table_model.h"
+#include "data/field_filter.h"
+#include "data/line_edit_binder.h"
+#include "data/lookup_combo_binder.h"
 #include "catalogue/media_inspection.h"
-#include "catalogue/memo_binder.h"
+#include "data/memo_binder.h"
 #include "catalogue/search_statement.h"
 
 namespace catalogue {
@@ -39,8 +39,8 @@ constexpr int kFittedMinimumWidth = 30;
 
 QString name(const char* text) { return QString::fromLatin1(text); }
 
-bool isEditing(const Dataset& ds) {
-    return ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert;
+bool isEditing(const data::Dataset& ds) {
+    return ds.state() == data::Dataset::State::Edit || ds.state() == data::Dataset::State::Insert;
 }
 
 // `text` cut to at most `size` characters, never in the middle of a character.
@@ -75,14 +75,14 @@ int CatalogueBrowser::highlightedRow() const { return delegate_ ? delegate_->hig
 // --- Edit panel ---------------------------------------------------------------------------------
 
 void CatalogueBrowser::bindEditPanel() {
-    DataSource* clips = &dm_->DsClips();
-    new LineEditBinder(tab_->DBEdit1(), clips, name("CODIGO"), CharCase::Upper);
-    new LineEditBinder(tab_->DBEdit6(), clips, name("TITULO"), CharCase::Upper);
+    data::DataSource* clips = &dm_->DsClips();
+    new data::LineEditBinder(tab_->DBEdit1(), clips, name("CODIGO"), data::CharCase::Upper);
+    new data::LineEditBinder(tab_->DBEdit6(), clips, name("TITULO"), data::CharCase::Upper);
     // File names keep their letter case: on this system another case names another file.
-    new LineEditBinder(tab_->DBEditArquivo(), clips, name("ARQUIVO"), CharCase::Normal);
-    new MemoBinder(tab_->DBMemo1(), clips, name("DETALHE"));
-    new LookupComboBinder(tab_->DBLookupTIPO(), clips, name("TIPO"), &dm_->DMTipos(), name("TIPO"));
-    new LookupComboBinder(tab_->DBLookupCliente(), clips, name("CLIENTE"), &dm_->DsClientes(),
+    new data::LineEditBinder(tab_->DBEditArquivo(), clips, name("ARQUIVO"), data::CharCase::Normal);
+    new data::MemoBinder(tab_->DBMemo1(), clips, name("DETALHE"));
+    new data::LookupComboBinder(tab_->DBLookupTIPO(), clips, name("TIPO"), &dm_->DMTipos(), name("TIPO"));
+    new data::LookupComboBinder(tab_->DBLookupCliente(), clips, name("CLIENTE"), &dm_->DsClientes(),
                           name("CLIENTE"));
 
     QPushButton* salvar = tab_->btsalvar();
@@ -94,7 +94,7 @@ void CatalogueBrowser::bindEditPanel() {
     connect(tab_->BtDeletarAusentes(), &QPushButton::clicked, this,
             &CatalogueBrowser::deleteClipsWithoutMedia);
     connect(tab_->ChKInterrogar(), &QCheckBox::toggled, this, [](bool checked) {
-        app::acessaRegistro(name(app::settings::kWrite), name(app::settings::kInterrogar),
+        shell::acessaRegistro(name(shell::settings::kWrite), name(shell::settings::kInterrogar),
                             checked ? QStringLiteral("1") : QStringLiteral("0"));
     });
 }
@@ -102,8 +102,8 @@ void CatalogueBrowser::bindEditPanel() {
 // The navigator of the edit panel: prior, next, delete (never confirmed; the data module's
 // file rule asks its own question when "interrogar" is on) and cancel, on Sql_Clips.
 void CatalogueBrowser::bindNavigator() {
-    Dataset* clips = &dm_->Sql_Clips();
-    const auto wire = [this, clips](QToolButton* button, void (*action)(Dataset&)) {
+    data::Dataset* clips = &dm_->Sql_Clips();
+    const auto wire = [this, clips](QToolButton* button, void (*action)(data::Dataset&)) {
         connect(button, &QToolButton::clicked, this, [this, clips, action] {
             if (!clips->isActive()) return;
             action(*clips);
@@ -111,19 +111,19 @@ void CatalogueBrowser::bindNavigator() {
             updateNavigator();
         });
     };
-    wire(tab_->navigatorPrior(), [](Dataset& ds) { ds.prior(); });
-    wire(tab_->navigatorNext(), [](Dataset& ds) { ds.next(); });
-    wire(tab_->navigatorDelete(), [](Dataset& ds) { ds.deleteRecord(); });
-    wire(tab_->navigatorCancel(), [](Dataset& ds) { ds.cancel(); });
-    DataSource* source = &dm_->DsClips();
-    connect(source, &DataSource::stateChanged, this, &CatalogueBrowser::updateNavigator);
-    connect(source, &DataSource::dataChanged, this, &CatalogueBrowser::updateNavigator);
-    connect(source, &DataSource::fieldChanged, this, &CatalogueBrowser::updateNavigator);
+    wire(tab_->navigatorPrior(), [](data::Dataset& ds) { ds.prior(); });
+    wire(tab_->navigatorNext(), [](data::Dataset& ds) { ds.next(); });
+    wire(tab_->navigatorDelete(), [](data::Dataset& ds) { ds.deleteRecord(); });
+    wire(tab_->navigatorCancel(), [](data::Dataset& ds) { ds.cancel(); });
+    data::DataSource* source = &dm_->DsClips();
+    connect(source, &data::DataSource::stateChanged, this, &CatalogueBrowser::updateNavigator);
+    connect(source, &data::DataSource::dataChanged, this, &CatalogueBrowser::updateNavigator);
+    connect(source, &data::DataSource::fieldChanged, this, &CatalogueBrowser::updateNavigator);
     updateNavigator();
 }
 
 void CatalogueBrowser::updateNavigator() {
-    const Dataset& clips = dm_->Sql_Clips();
+    const data::Dataset& clips = dm_->Sql_Clips();
     if (clips.controlsDisabled()) return;  // detached; enabling the controls comes back here
     const bool active = clips.isActive();
     const bool canModify = active && !clips.isReadOnly();
@@ -136,7 +136,7 @@ void CatalogueBrowser::updateNavigator() {
 }
 
 void CatalogueBrowser::save() {
-    Dataset& clips = dm_->Sql_Clips();
+    data::Dataset& clips = dm_->Sql_Clips();
     QPushButton* salvar = tab_->btsalvar();
     salvar->setEnabled(false);
     try {
@@ -151,15 +151,15 @@ void CatalogueBrowser::save() {
 }
 
 void CatalogueBrowser::chooseMediaFile() {
-    Dataset& clips = dm_->Sql_Clips();
-    Dataset& tipos = dm_->sql_tipos();
+    data::Dataset& clips = dm_->Sql_Clips();
+    data::Dataset& tipos = dm_->sql_tipos();
     QString folder = storageFolder_;
     if (clips.isActive() && tipos.isActive() &&
         tipos.locate(name("TIPO"), clips.field(name("TIPO")).asString())) {
         folder = tipos.field(name("DIRETORIO")).asString();
     }
     const QString chosen =
-        app::Dialogs::instance().openFileName(tab_, name(kOpenFileCaption), folder, QString());
+        shell::Dialogs::instance().openFileName(tab_, name(kOpenFileCaption), folder, QString());
     if (!chosen.isEmpty()) {
         clips.edit();
         clips.field(name("ARQUIVO")).setAsString(chosen);
@@ -167,13 +167,13 @@ void CatalogueBrowser::chooseMediaFile() {
     // Confirmed or not, the clip's file is inspected again and the record stays in edit.
     clips.edit();
     const QString summary = inspector_->verificaIngest(clips.field(name("ARQUIVO")).asString());
-    Field info = clips.field(name("INFO"));
+    data::Field info = clips.field(name("INFO"));
     info.setAsString(cutToSize(summary, info.def().size));
     clips.field(name("FORMATO")).setAsString(inspector_->padraoVideo());
 }
 
 void CatalogueBrowser::deleteClipsWithoutMedia() {
-    Dataset& clips = dm_->Sql_Clips();
+    data::Dataset& clips = dm_->Sql_Clips();
     clips.refresh();
     clips.first();
     while (!clips.isEmpty() && !clips.eof()) {
@@ -190,11 +190,11 @@ void CatalogueBrowser::deleteClipsWithoutMedia() {
 
 void CatalogueBrowser::bindList() {
     QTableView* g = grid();
-    QList<DatasetTableModel::Column> columns;
+    QList<data::DatasetTableModel::Column> columns;
     for (const CatalogueTab::GridColumn& c : CatalogueTab::kGridColumns)
-        columns << DatasetTableModel::Column{name(c.field), QString::fromUtf8(c.title), c.width};
+        columns << data::DatasetTableModel::Column{name(c.field), QString::fromUtf8(c.title), c.width};
     QAbstractItemModel* placeholder = g->model();
-    model_ = new DatasetTableModel(&dm_->DsClipsPesquisa(), g);
+    model_ = new data::DatasetTableModel(&dm_->DsClipsPesquisa(), g);
     model_->setColumns(columns);
     g->setModel(model_);
     if (placeholder && placeholder->parent() == g) placeholder->deleteLater();
@@ -212,9 +212,9 @@ void CatalogueBrowser::bindList() {
     connect(g, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { cellDoubleClicked(index.row()); });
     // Connected after the model, so the grid's rows are current when the selection follows.
-    Dataset* list = &dm_->sql_clips_pesquisa();
-    connect(list, &Dataset::resultReset, this, &CatalogueBrowser::syncGridToList);
-    connect(list, &Dataset::recordChanged, this, &CatalogueBrowser::syncGridToList);
+    data::Dataset* list = &dm_->sql_clips_pesquisa();
+    connect(list, &data::Dataset::resultReset, this, &CatalogueBrowser::syncGridToList);
+    connect(list, &data::Dataset::recordChanged, this, &CatalogueBrowser::syncGridToList);
 
     QTabBar* tabs = tab_->TabTipos();
     connect(tabs, &QTabBar::currentChanged, this, &CatalogueBrowser::typeTabChosen);
@@ -246,7 +246,7 @@ bool CatalogueBrowser::eventFilter(QObject* watched, QEvent* event) {
 void CatalogueBrowser::syncGridToList() {
     if (syncing_ || !model_) return;
     QTableView* g = grid();
-    const Dataset& list = dm_->sql_clips_pesquisa();
+    const data::Dataset& list = dm_->sql_clips_pesquisa();
     const int row = list.isActive() && !list.isEmpty() ? list.recNo() - 1 : -1;
     syncing_ = true;
     if (row >= 0 && row < model_->rowCount()) {
@@ -262,13 +262,13 @@ void CatalogueBrowser::syncGridToList() {
 }
 
 void CatalogueBrowser::listRowChosen(int row) {
-    Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& list = dm_->sql_clips_pesquisa();
     if (!list.isActive() || row < 0 || row >= list.recordCount() || row + 1 == list.recNo()) return;
     list.setRecNo(row + 1);
 }
 
 void CatalogueBrowser::montaFiltro() {
-    Dataset& tipos = dm_->sql_tipos();
+    data::Dataset& tipos = dm_->sql_tipos();
     QTabBar* tabs = tab_->TabTipos();
     // Building the tabs is not a choice of the operator: the list stays as it was opened.
     const QSignalBlocker blocker(tabs);
@@ -288,11 +288,11 @@ void CatalogueBrowser::montaFiltro() {
 }
 
 void CatalogueBrowser::typeTabChosen(int index) {
-    Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& list = dm_->sql_clips_pesquisa();
     list.replaceSql(name(kAllClipsStatement));
     // The type code goes into the filter as a value, never as statement text.
-    list.setFilter(index > 0 ? FieldFilter(name("tipo"), tab_->TabTipos()->tabData(index).toString())
-                             : FieldFilter());
+    list.setFilter(index > 0 ? data::FieldFilter(name("tipo"), tab_->TabTipos()->tabData(index).toString())
+                             : data::FieldFilter());
     list.setFiltered(true);
 }
 
@@ -304,12 +304,12 @@ void CatalogueBrowser::runSearch() {
 void CatalogueBrowser::showAll() { dm_->sql_clips_pesquisa().replaceSql(name(kAllClipsStatement)); }
 
 void CatalogueBrowser::quickSearch(const QString& text) {
-    Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& list = dm_->sql_clips_pesquisa();
     if (!list.isActive() || !delegate_) return;
     bool ok = false;
     int number = text.toInt(&ok);
     if (!ok) number = 0;
-    const Dataset::LocateOptions options = Dataset::CaseInsensitive | Dataset::PartialKey;
+    const data::Dataset::LocateOptions options = data::Dataset::CaseInsensitive | data::Dataset::PartialKey;
     const QString codigo = name("codigo");
     // Codes made by recordings are numbers of eight digits; a code typed some other way is
     // found as it was typed.
@@ -326,14 +326,14 @@ void CatalogueBrowser::searchBoxClicked() {
 }
 
 void CatalogueBrowser::cellClicked(int row) {
-    Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& list = dm_->sql_clips_pesquisa();
     if (!list.isActive() || row < 0 || row >= list.recordCount()) return;
     listRowChosen(row);
     // Read before the edit panel moves: moving may post a pending edit, which re-opens the list.
     const QVariant id = list.valueAt(row, list.fieldIndex(name("ID")));
     const QString info = list.textAt(row, list.fieldIndex(name("INFO")));
     const QString arquivo = list.textAt(row, list.fieldIndex(name("ARQUIVO")));
-    Dataset& clips = dm_->Sql_Clips();
+    data::Dataset& clips = dm_->Sql_Clips();
     if (clips.isActive()) clips.locate(name("ID"), id);
     // A pending edit posted by that move re-opens the list at its first row; the clicked clip
     // stays the list's current one.
@@ -343,7 +343,7 @@ void CatalogueBrowser::cellClicked(int row) {
 }
 
 void CatalogueBrowser::cellDoubleClicked(int row) {
-    const Dataset& list = dm_->sql_clips_pesquisa();
+    const data::Dataset& list = dm_->sql_clips_pesquisa();
     if (!list.isActive() || row < 0 || row >= list.recordCount()) return;
     const QString arquivo = list.textAt(row, list.fieldIndex(name("ARQUIVO")));
     if (!clipFileExists(arquivo)) return;
@@ -361,10 +361,10 @@ void CatalogueBrowser::setWorkingClip(const QString& arquivo, double cueIn, doub
 
 void CatalogueBrowser::fitColumnsToScreen(int screenWidth) {
     if (screenWidth == kDesignScreenWidth) return;
-    Dataset& list = dm_->sql_clips_pesquisa();
-    const QList<FieldDef> fields = list.fields();  // a copy: setting a tag changes the list
-    for (const FieldDef& def : fields) list.setFieldTag(def.name, kFittedMinimumWidth);
-    app::ajustaColunas(grid());
+    data::Dataset& list = dm_->sql_clips_pesquisa();
+    const QList<data::FieldDef> fields = list.fields();  // a copy: setting a tag changes the list
+    for (const data::FieldDef& def : fields) list.setFieldTag(def.name, kFittedMinimumWidth);
+    shell::ajustaColunas(grid());
 }
 
 }  // namespace catalogue

@@ -9,13 +9,14 @@
 #include <QPointer>
 #include <QString>
 
+#include "data/dataset_table_model.h"
+
 class QTableView;
 
 namespace catalogue {
 
 class CatalogueTab;
 class ClipRowDelegate;
-class DatasetTableModel;
 class MediaInspector;
 class TDM;
 
@@ -70,7 +71,7 @@ public:
     double cueIn() const { return cueIn_; }
     double cueOut() const { return cueOut_; }
 
-    DatasetTableModel* listModel() const { return model_; }
+    data::DatasetTableModel* listModel() const { return model_; }
     ClipRowDelegate* rowDelegate() const { return delegate_; }
 
 signals:
@@ -99,7 +100,7 @@ private:
     CatalogueTab* tab_;
     TDM* dm_;
     MediaInspector* inspector_;
-    QPointer<DatasetTableModel> model_;
+    QPointer<data::DatasetTableModel> model_;
     QPointer<ClipRowDelegate> delegate_;
     QString storageFolder_;
     QString arquivoAtual_;

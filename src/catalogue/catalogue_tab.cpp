@@ -13,8 +13,8 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "app/shared/accessibility.h"
-#include "app/shared/char_case_validator.h"
+#include "shell/accessibility.h"
+#include "shell/char_case_validator.h"
 
 namespace catalogue {
 
@@ -72,7 +72,7 @@ CatalogueTab::CatalogueTab(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("IngestPage"));
     buildEditPanel();
     buildListPanel();
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
 }
 
 void CatalogueTab::buildEditPanel() {
@@ -85,7 +85,7 @@ void CatalogueTab::buildEditPanel() {
     QWidget* box = editGroup_;
 
     DBEdit1_ = lineEdit(QStringLiteral("DBEdit1"), box);
-    DBEdit1_->setValidator(new app::CharCaseValidator(app::CharCaseValidator::Case::Upper, DBEdit1_));
+    DBEdit1_->setValidator(new shell::CharCaseValidator(shell::CharCaseValidator::Case::Upper, DBEdit1_));
     DBEdit1_->setGeometry(kFieldX, 12, 150, kRowHeight);
     fieldLabel("Cód. midia", kLabelX, 12, kLabelWidth, DBEdit1_, box);
 
@@ -95,7 +95,7 @@ void CatalogueTab::buildEditPanel() {
     fieldLabel("Tipo", 274, 12, 44, DBLookupTIPO_, box);
 
     DBEdit6_ = lineEdit(QStringLiteral("DBEdit6"), box);
-    DBEdit6_->setValidator(new app::CharCaseValidator(app::CharCaseValidator::Case::Upper, DBEdit6_));
+    DBEdit6_->setValidator(new shell::CharCaseValidator(shell::CharCaseValidator::Case::Upper, DBEdit6_));
     DBEdit6_->setGeometry(kFieldX, 42, 542, kRowHeight);
     fieldLabel("Título", kLabelX, 42, kLabelWidth, DBEdit6_, box);
 
@@ -183,7 +183,7 @@ void CatalogueTab::buildListPanel() {
     TabTipos_->setGeometry(10, 10, 540, 26);
 
     Edpesquisa_ = lineEdit(QStringLiteral("Edpesquisa"), box);
-    Edpesquisa_->setValidator(new app::CharCaseValidator(app::CharCaseValidator::Case::Upper, Edpesquisa_));
+    Edpesquisa_->setValidator(new shell::CharCaseValidator(shell::CharCaseValidator::Case::Upper, Edpesquisa_));
     Edpesquisa_->setToolTip(utf8(kSearchHint));
     Edpesquisa_->setGeometry(630, 11, 130, kRowHeight);
     fieldLabel("Pesquisa", 562, 11, 66, Edpesquisa_, box);

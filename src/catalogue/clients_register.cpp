@@ -12,13 +12,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/shared/accessibility.h"
-#include "app/shared/settings_store.h"
+#include "shell/accessibility.h"
+#include "shell/settings_store.h"
 #include "catalogue/data_module.h"
-#include "catalogue/dataset_table_model.h"
-#include "catalogue/grid_cursor.h"
-#include "catalogue/line_edit_binder.h"
-#include "catalogue/record_navigator.h"
+#include "data/dataset_table_model.h"
+#include "data/grid_cursor.h"
+#include "data/line_edit_binder.h"
+#include "data/record_navigator.h"
 
 namespace catalogue {
 
@@ -42,13 +42,13 @@ TFrmClientes::TFrmClientes(TDM* dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
 
-    DataSource* source = &dm_->DsClientes();
+    data::DataSource* source = &dm_->DsClientes();
 
-    DBNavigator1_ = new RecordNavigator(this);
+    DBNavigator1_ = new data::RecordNavigator(this);
     DBNavigator1_->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1_->setVisibleButtons({RecordNavigator::Prior, RecordNavigator::Next, RecordNavigator::Insert,
-                                      RecordNavigator::Delete, RecordNavigator::Post,
-                                      RecordNavigator::Cancel});
+    DBNavigator1_->setVisibleButtons({data::RecordNavigator::Prior, data::RecordNavigator::Next, data::RecordNavigator::Insert,
+                                      data::RecordNavigator::Delete, data::RecordNavigator::Post,
+                                      data::RecordNavigator::Cancel});
     DBNavigator1_->setConfirmDelete(true);
     DBNavigator1_->setDataSource(source);
     DBNavigator1_->setAccessibleName(QStringLiteral("Navegador de clientes"));
@@ -59,14 +59,14 @@ TFrmClientes::TFrmClientes(TDM* dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     DBEdit1_ = new QLineEdit(this);
     DBEdit1_->setObjectName(QStringLiteral("DBEdit1"));
     Label1_->setBuddy(DBEdit1_);
-    new LineEditBinder(DBEdit1_, source, QString::fromLatin1(kClienteField), CharCase::Upper);
+    new data::LineEditBinder(DBEdit1_, source, QString::fromLatin1(kClienteField), data::CharCase::Upper);
 
     Chk_Cliente_ = new QCheckBox(utf8(kChkCaption), this);
     Chk_Cliente_->setObjectName(QStringLiteral("Chk_Cliente"));
 
     DBGrid1_ = new QTableView(this);
     DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
-    auto* model = new DatasetTableModel(source, DBGrid1_);
+    auto* model = new data::DatasetTableModel(source, DBGrid1_);
     model->setColumns({{QString::fromLatin1(kClienteField), utf8(kClienteLabel), kGridColumnWidth}});
     DBGrid1_->setModel(model);
     DBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -76,7 +76,7 @@ TFrmClientes::TFrmClientes(TDM* dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     DBGrid1_->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1_->setColumnWidth(0, kGridColumnWidth);
     DBGrid1_->setAccessibleName(QStringLiteral("Clientes"));
-    new GridCursor(DBGrid1_, source);
+    new data::GridCursor(DBGrid1_, source);
 
     BitBtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), utf8(kSelecionar), this);
     BitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
@@ -103,50 +103,50 @@ TFrmClientes::TFrmClientes(TDM* dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     layout->addLayout(buttons);
 
     // The shown client changes when the record moves or its name is assigned (typing included).
-    connect(source, &DataSource::dataChanged, this, &TFrmClientes::DBEdit1Change);
-    connect(source, &DataSource::fieldChanged, this, [this](int field) {
-        Dataset* ds = dm_->DsClientes().dataset();
+    connect(source, &data::DataSource::dataChanged, this, &TFrmClientes::DBEdit1Change);
+    connect(source, &data::DataSource::fieldChanged, this, [this](int field) {
+        data::Dataset* ds = dm_->DsClientes().dataset();
         if (ds && field == ds->fieldIndex(QString::fromLatin1(kClienteField))) DBEdit1Change();
     });
     // Checked by the operator or by the rule above, as a click would be.
     connect(Chk_Cliente_, &QCheckBox::toggled, this, &TFrmClientes::Chk_ClienteClick);
     connect(BitBtn1_, &QPushButton::clicked, this, &TFrmClientes::BitBtn1Click);
     connect(BitBtn2_, &QPushButton::clicked, this, &TFrmClientes::BitBtn2Click);
-    for (int i = 0; i < RecordNavigator::kButtonCount; ++i) {
-        connect(DBNavigator1_->button(static_cast<RecordNavigator::Button>(i)), &QToolButton::clicked, this,
+    for (int i = 0; i < data::RecordNavigator::kButtonCount; ++i) {
+        connect(DBNavigator1_->button(static_cast<data::RecordNavigator::Button>(i)), &QToolButton::clicked, this,
                 &TFrmClientes::DBNavigator1Click);
     }
 
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
     DBEdit1Change();
 }
 
 QString TFrmClientes::shownClient() const {
-    Dataset* ds = dm_->DsClientes().dataset();
+    data::Dataset* ds = dm_->DsClientes().dataset();
     if (!ds || !ds->isActive() || ds->fieldIndex(QString::fromLatin1(kClienteField)) < 0) return QString();
     return ds->field(QString::fromLatin1(kClienteField)).asString();
 }
 
 void TFrmClientes::DBEdit1Change() {
-    Dataset* ds = dm_->DsClientes().dataset();
-    const Dataset::State state = ds ? ds->state() : Dataset::State::Inactive;
-    if (state == Dataset::State::Edit || state == Dataset::State::Insert) return;
-    const QString padrao = app::acessaRegistro(QString::fromLatin1(app::settings::kRead),
-                                               QString::fromLatin1(app::settings::kClientePadrao),
+    data::Dataset* ds = dm_->DsClientes().dataset();
+    const data::Dataset::State state = ds ? ds->state() : data::Dataset::State::Inactive;
+    if (state == data::Dataset::State::Edit || state == data::Dataset::State::Insert) return;
+    const QString padrao = shell::acessaRegistro(QString::fromLatin1(shell::settings::kRead),
+                                               QString::fromLatin1(shell::settings::kClientePadrao),
                                                QString::fromLatin1(kClientePadraoDefault));
     Chk_Cliente_->setChecked(shownClient() == padrao);
 }
 
 void TFrmClientes::Chk_ClienteClick() {
     if (!Chk_Cliente_->isChecked()) return;
-    app::acessaRegistro(QString::fromLatin1(app::settings::kWrite),
-                        QString::fromLatin1(app::settings::kClientePadrao), shownClient());
+    shell::acessaRegistro(QString::fromLatin1(shell::settings::kWrite),
+                        QString::fromLatin1(shell::settings::kClientePadrao), shownClient());
 }
 
 void TFrmClientes::BitBtn1Click() {
     if (selectionMode_ == 1) {
-        Dataset& clips = dm_->Sql_Clips();
-        const bool editing = clips.state() == Dataset::State::Edit || clips.state() == Dataset::State::Insert;
+        data::Dataset& clips = dm_->Sql_Clips();
+        const bool editing = clips.state() == data::Dataset::State::Edit || clips.state() == data::Dataset::State::Insert;
         // Without a current clip there is nothing to give a client to; editing an empty list
         // would make a clip of nothing but a client name.
         if (editing || (clips.isActive() && !clips.isEmpty())) {

@@ -12,9 +12,11 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+namespace data {
+class RecordNavigator;
+}  // namespace data
 namespace catalogue {
 
-class RecordNavigator;
 class TDM;
 
 // The default client this register assumes while "cliente_padrao" was never written (new
@@ -31,7 +33,7 @@ public:
     int selectionMode() const { return selectionMode_; }
     void setSelectionMode(int mode) { selectionMode_ = mode; }
 
-    RecordNavigator* DBNavigator1() const { return DBNavigator1_; }
+    data::RecordNavigator* DBNavigator1() const { return DBNavigator1_; }
     QLineEdit* DBEdit1() const { return DBEdit1_; }
     QCheckBox* Chk_Cliente() const { return Chk_Cliente_; }
     QTableView* DBGrid1() const { return DBGrid1_; }
@@ -56,7 +58,7 @@ private:
     TDM* dm_;
     int selectionMode_ = 0;
 
-    RecordNavigator* DBNavigator1_ = nullptr;
+    data::RecordNavigator* DBNavigator1_ = nullptr;
     QLabel* Label1_ = nullptr;
     QLineEdit* DBEdit1_ = nullptr;
     QCheckBox* Chk_Cliente_ = nullptr;

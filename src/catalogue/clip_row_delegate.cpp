@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
-#include "catalogue/data_source.h"
+#include "data/data_source.h"
 
 namespace catalogue {
 
@@ -37,14 +37,14 @@ bool clipFileExists(const QString& arquivo) {
     return !arquivo.isEmpty() && QDir::isAbsolutePath(arquivo) && QFileInfo(arquivo).isFile();
 }
 
-ClipRowDelegate::ClipRowDelegate(DataSource* list, QObject* parent)
+ClipRowDelegate::ClipRowDelegate(data::DataSource* list, QObject* parent)
     : QStyledItemDelegate(parent), list_(list) {}
 
 ClipRowFacts ClipRowDelegate::factsOf(int row) const {
     ClipRowFacts facts;
     facts.recNo = row + 1;
     facts.highlightedRow = highlightedRow_;
-    Dataset* ds = list_ ? list_->dataset() : nullptr;
+    data::Dataset* ds = list_ ? list_->dataset() : nullptr;
     if (!ds || !ds->isActive()) return facts;
     facts.current = !ds->isEmpty() && ds->recNo() == row + 1;
     const auto textOf = [&](const char* name) {

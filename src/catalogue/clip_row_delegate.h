@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+namespace data {
+class DataSource;
+}  // namespace data
 namespace catalogue {
 
-class DataSource;
 
 // What the painting of one row depends on.
 struct ClipRowFacts {
@@ -39,7 +41,7 @@ class ClipRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     // `list` is the data source of the rows the grid shows.
-    explicit ClipRowDelegate(DataSource* list, QObject* parent = nullptr);
+    explicit ClipRowDelegate(data::DataSource* list, QObject* parent = nullptr);
 
     int highlightedRow() const { return highlightedRow_; }
     void setHighlightedRow(int recNo) { highlightedRow_ = recNo; }
@@ -51,7 +53,7 @@ public:
                const QModelIndex& index) const override;
 
 private:
-    QPointer<DataSource> list_;
+    QPointer<data::DataSource> list_;
     int highlightedRow_ = 0;
 };
 

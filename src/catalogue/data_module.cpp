@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "app/shared/dialogs.h"
-#include "app/shared/funcoes.h"
-#include "app/shared/settings_store.h"
+#include "shell/dialogs.h"
+#include "shell/funcoes.h"
+#include "shell/settings_store.h"
 #include "catalogue/clip_files.h"
 #include "catalogue/schema.h"
 
@@ -14,17 +14,17 @@ TDM* DM = nullptr;
 
 namespace {
 
-QList<FieldDef> tableFields(const char* table) { return catalogueTable(QString::fromLatin1(table)).fields; }
+QList<data::FieldDef> tableFields(const char* table) { return catalogueTable(QString::fromLatin1(table)).fields; }
 
 QString readSetting(const char* name, const QString& fallback) {
-    return app::acessaRegistro(QString::fromLatin1(app::settings::kRead), QString::fromLatin1(name),
+    return shell::acessaRegistro(QString::fromLatin1(shell::settings::kRead), QString::fromLatin1(name),
                                fallback);
 }
 
 }  // namespace
 
 QString configuredDatabasePath(const QString& programFolder) {
-    const QString configured = readSetting(app::settings::kDatabase, QString());
+    const QString configured = readSetting(shell::settings::kDatabase, QString());
     return configured.isEmpty() ? programFolder + QLatin1String(kDefaultDatabaseFile) : configured;
 }
 
@@ -47,8 +47,8 @@ TDM::TDM(QObject* parent)
     Sql_Clips_.setFields(tableFields("clips"));
 
     sql_clips_pesquisa_.setSql({QStringLiteral("select * from clips"), QStringLiteral("order by codigo ")});
-    QList<FieldDef> listFields = tableFields("clips");
-    listFields << FieldDef{QStringLiteral("DURACAO"), FieldType::Text, 20, true, 0};
+    QList<data::FieldDef> listFields = tableFields("clips");
+    listFields << data::FieldDef{QStringLiteral("DURACAO"), data::FieldType::Text, 20, true, 0};
     sql_clips_pesquisa_.setFields(listFields);
 
     sql_tipos_.setSql({QStringLiteral("select * from tipos"), QStringLiteral("order by tipo")});
@@ -60,13 +60,13 @@ TDM::TDM(QObject* parent)
     sql_log_.setSql({QStringLiteral("select * from log"), QStringLiteral("order by id desc")});
     sql_log_.setFields(tableFields("log"));
 
-    Sql_Clips_.setOnNewRecord([this](Dataset& ds) { clipNewRecord(ds); });
-    Sql_Clips_.setAfterPost([this](Dataset& ds) { clipAfterPost(ds); });
-    Sql_Clips_.setBeforeDelete([this](Dataset& ds) { clipBeforeDelete(ds); });
-    Sql_Clips_.setAfterDelete([this](Dataset& ds) { clipAfterDelete(ds); });
-    Sql_Clips_.setAfterRefresh([this](Dataset& ds) { clipAfterRefresh(ds); });
-    sql_clips_pesquisa_.setOnCalcFields([this](Dataset& ds) { listCalcFields(ds); });
-    connect(&DsClips_, &DataSource::stateChanged, this, &TDM::clipsStateChange);
+    Sql_Clips_.setOnNewRecord([this](data::Dataset& ds) { clipNewRecord(ds); });
+    Sql_Clips_.setAfterPost([this](data::Dataset& ds) { clipAfterPost(ds); });
+    Sql_Clips_.setBeforeDelete([this](data::Dataset& ds) { clipBeforeDelete(ds); });
+    Sql_Clips_.setAfterDelete([this](data::Dataset& ds) { clipAfterDelete(ds); });
+    Sql_Clips_.setAfterRefresh([this](data::Dataset& ds) { clipAfterRefresh(ds); });
+    sql_clips_pesquisa_.setOnCalcFields([this](data::Dataset& ds) { listCalcFields(ds); });
+    connect(&DsClips_, &data::DataSource::stateChanged, this, &TDM::clipsStateChange);
 }
 
 TDM::~TDM() {
@@ -77,7 +77,7 @@ void TDM::conecta(const QString& path, OpenOrder order) {
     conexao_.disconnect();
     conexao_.clearParams();
     conexao_.addParam(QStringLiteral("Database=") + path);
-    conexao_.addParam(QStringLiteral("DriverID=") + QLatin1String(kDriverIdAccess));
+    conexao_.addParam(QStringLiteral("DriverID=") + QLatin1String(data::kDriverIdAccess));
     conexao_.connect();
     Sql_Clips_.open();
     sql_tipos_.open();
@@ -92,33 +92,33 @@ QString TDM::deleteFileQuestion(const QString& arquivo) {
 }
 
 // A new clip takes the default client and type.
-void TDM::clipNewRecord(Dataset& clips) {
-    clips.field(QStringLiteral("CLIENTE")).setAsString(readSetting(app::settings::kClientePadrao, QString()));
-    clips.field(QStringLiteral("TIPO")).setAsString(readSetting(app::settings::kTipoPadrao, QString()));
+void TDM::clipNewRecord(data::Dataset& clips) {
+    clips.field(QStringLiteral("CLIENTE")).setAsString(readSetting(shell::settings::kClientePadrao, QString()));
+    clips.field(QStringLiteral("TIPO")).setAsString(readSetting(shell::settings::kTipoPadrao, QString()));
 }
 
 // The browser's list shows the change; it starts again from its first row.
-void TDM::clipAfterPost(Dataset&) {
+void TDM::clipAfterPost(data::Dataset&) {
     sql_clips_pesquisa_.close();
     sql_clips_pesquisa_.open();
 }
 
 // The clip's media file goes with it (after a question when "interrogar" is on), and its
 // companion picture always. Files that cannot be removed are left without a word.
-void TDM::clipBeforeDelete(Dataset& clips) {
+void TDM::clipBeforeDelete(data::Dataset& clips) {
     const QString arquivo = clips.field(QStringLiteral("ARQUIVO")).asString();
-    const bool ask = app::settingFlag(readSetting(app::settings::kInterrogar, QStringLiteral("0")));
+    const bool ask = shell::settingFlag(readSetting(shell::settings::kInterrogar, QStringLiteral("0")));
     // Without a full path there is no file of this clip: a relative name would be resolved
     // against whatever folder the program runs in, and an empty one would aim the companion
     // rule at "JPG/.JPG" there.
     if (arquivo.isEmpty() || !QDir::isAbsolutePath(arquivo)) return;
-    const bool removeMedia = !ask || app::confirm(nullptr, deleteFileQuestion(arquivo));
+    const bool removeMedia = !ask || shell::confirm(nullptr, deleteFileQuestion(arquivo));
     if (removeMedia) removeFileQuietly(arquivo);
     removeFileQuietly(companionPicturePath(arquivo));
 }
 
 // The list follows the clip that took the deleted one's place, and the storage list re-reads.
-void TDM::clipAfterDelete(Dataset& clips) {
+void TDM::clipAfterDelete(data::Dataset& clips) {
     const QVariant id = clips.field(QStringLiteral("ID")).value();
     sql_clips_pesquisa_.close();
     sql_clips_pesquisa_.open();
@@ -126,20 +126,20 @@ void TDM::clipAfterDelete(Dataset& clips) {
     emit storageChanged();
 }
 
-void TDM::clipAfterRefresh(Dataset&) {
+void TDM::clipAfterRefresh(data::Dataset&) {
     sql_clips_pesquisa_.close();
     sql_clips_pesquisa_.open();
 }
 
 // Playable length between the cue points; an empty cue counts as 0.
-void TDM::listCalcFields(Dataset& list) {
+void TDM::listCalcFields(data::Dataset& list) {
     const double length =
         list.field(QStringLiteral("CUE_OUT")).asFloat() - list.field(QStringLiteral("CUE_IN")).asFloat();
-    list.field(QStringLiteral("DURACAO")).setAsString(app::formataTempo(length));
+    list.field(QStringLiteral("DURACAO")).setAsString(shell::formataTempo(length));
 }
 
-void TDM::clipsStateChange(Dataset::State state) {
-    emit saveEnabledChanged(state == Dataset::State::Edit || state == Dataset::State::Insert);
+void TDM::clipsStateChange(data::Dataset::State state) {
+    emit saveEnabledChanged(state == data::Dataset::State::Edit || state == data::Dataset::State::Insert);
 }
 
 }  // namespace catalogue

@@ -6,9 +6,9 @@
 #include <QObject>
 #include <QString>
 
-#include "catalogue/connection.h"
-#include "catalogue/data_source.h"
-#include "catalogue/dataset.h"
+#include "data/connection.h"
+#include "data/data_source.h"
+#include "data/dataset.h"
 
 namespace catalogue {
 
@@ -35,20 +35,20 @@ public:
     // step with DatabaseError; the datasets opened before it stay open.
     void conecta(const QString& path, OpenOrder order);
 
-    Connection& conexao() { return conexao_; }
+    data::Connection& conexao() { return conexao_; }
 
-    Dataset& Sql_Clips() { return Sql_Clips_; }
-    Dataset& sql_clips_pesquisa() { return sql_clips_pesquisa_; }
-    Dataset& sql_tipos() { return sql_tipos_; }
-    Dataset& sql_clientes() { return sql_clientes_; }
-    Dataset& sql_usuarios() { return sql_usuarios_; }
-    Dataset& sql_log() { return sql_log_; }
+    data::Dataset& Sql_Clips() { return Sql_Clips_; }
+    data::Dataset& sql_clips_pesquisa() { return sql_clips_pesquisa_; }
+    data::Dataset& sql_tipos() { return sql_tipos_; }
+    data::Dataset& sql_clientes() { return sql_clientes_; }
+    data::Dataset& sql_usuarios() { return sql_usuarios_; }
+    data::Dataset& sql_log() { return sql_log_; }
 
-    DataSource& DsClips() { return DsClips_; }
-    DataSource& DsClipsPesquisa() { return DsClipsPesquisa_; }
-    DataSource& DMTipos() { return DMTipos_; }
-    DataSource& DsClientes() { return DsClientes_; }
-    DataSource& Dsusuario() { return Dsusuario_; }
+    data::DataSource& DsClips() { return DsClips_; }
+    data::DataSource& DsClipsPesquisa() { return DsClipsPesquisa_; }
+    data::DataSource& DMTipos() { return DMTipos_; }
+    data::DataSource& DsClientes() { return DsClientes_; }
+    data::DataSource& Dsusuario() { return Dsusuario_; }
 
     // The text of the question asked before a clip's media file is deleted.
     static QString deleteFileQuestion(const QString& arquivo);
@@ -60,26 +60,26 @@ signals:
     void saveEnabledChanged(bool enabled);
 
 private:
-    void clipNewRecord(Dataset& clips);
-    void clipAfterPost(Dataset& clips);
-    void clipBeforeDelete(Dataset& clips);
-    void clipAfterDelete(Dataset& clips);
-    void clipAfterRefresh(Dataset& clips);
-    void listCalcFields(Dataset& list);
-    void clipsStateChange(Dataset::State state);
+    void clipNewRecord(data::Dataset& clips);
+    void clipAfterPost(data::Dataset& clips);
+    void clipBeforeDelete(data::Dataset& clips);
+    void clipAfterDelete(data::Dataset& clips);
+    void clipAfterRefresh(data::Dataset& clips);
+    void listCalcFields(data::Dataset& list);
+    void clipsStateChange(data::Dataset::State state);
 
-    Connection conexao_;
-    Dataset Sql_Clips_;
-    Dataset sql_clips_pesquisa_;
-    Dataset sql_tipos_;
-    Dataset sql_clientes_;
-    Dataset sql_usuarios_;
-    Dataset sql_log_;
-    DataSource DsClips_;
-    DataSource DsClipsPesquisa_;
-    DataSource DMTipos_;
-    DataSource DsClientes_;
-    DataSource Dsusuario_;
+    data::Connection conexao_;
+    data::Dataset Sql_Clips_;
+    data::Dataset sql_clips_pesquisa_;
+    data::Dataset sql_tipos_;
+    data::Dataset sql_clientes_;
+    data::Dataset sql_usuarios_;
+    data::Dataset sql_log_;
+    data::DataSource DsClips_;
+    data::DataSource DsClipsPesquisa_;
+    data::DataSource DMTipos_;
+    data::DataSource DsClientes_;
+    data::DataSource Dsusuario_;
 };
 
 // The data module of the running program (the first TDM made); nullptr before start-up.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/media_info.h"
+#include "engine/media/media_info.h"
 
 namespace catalogue {
 

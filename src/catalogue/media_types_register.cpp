@@ -14,15 +14,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/shared/accessibility.h"
-#include "app/shared/dialogs.h"
-#include "app/shared/settings_store.h"
+#include "shell/accessibility.h"
+#include "shell/dialogs.h"
+#include "shell/settings_store.h"
 #include "catalogue/colour_text.h"
 #include "catalogue/data_module.h"
-#include "catalogue/dataset_table_model.h"
-#include "catalogue/grid_cursor.h"
-#include "catalogue/line_edit_binder.h"
-#include "catalogue/record_navigator.h"
+#include "data/dataset_table_model.h"
+#include "data/grid_cursor.h"
+#include "data/line_edit_binder.h"
+#include "data/record_navigator.h"
 
 namespace catalogue {
 
@@ -44,13 +44,13 @@ QString latin1(const char* text) { return QString::fromLatin1(text); }
 // Paints the TIPO cells in their type's colours; a colour left empty keeps the grid's own.
 class TipoCellDelegate : public QStyledItemDelegate {
 public:
-    TipoCellDelegate(DataSource* source, QObject* parent) : QStyledItemDelegate(parent), source_(source) {}
+    TipoCellDelegate(data::DataSource* source, QObject* parent) : QStyledItemDelegate(parent), source_(source) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
-        Dataset* ds = source_ ? source_->dataset() : nullptr;
+        data::Dataset* ds = source_ ? source_->dataset() : nullptr;
         const int fontField = ds ? ds->fieldIndex(latin1(kFontColorField)) : -1;
         const int backField = ds ? ds->fieldIndex(latin1(kBackColorField)) : -1;
         if (ds && ds->isActive() && fontField >= 0 && backField >= 0 && index.row() < ds->recordCount()) {
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    QPointer<DataSource> source_;
+    QPointer<data::DataSource> source_;
 };
 
 // A folder as the folder editor shows it: without its trailing separator, except the root.
@@ -106,13 +106,13 @@ TFrmTipo::TFrmTipo(TDM* dm, const QString& programFolder, const QString& storage
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
 
-    DataSource* source = &dm_->DMTipos();
+    data::DataSource* source = &dm_->DMTipos();
 
-    DBNavigator1_ = new RecordNavigator(this);
+    DBNavigator1_ = new data::RecordNavigator(this);
     DBNavigator1_->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1_->setVisibleButtons({RecordNavigator::Prior, RecordNavigator::Next, RecordNavigator::Insert,
-                                      RecordNavigator::Delete, RecordNavigator::Post,
-                                      RecordNavigator::Cancel});
+    DBNavigator1_->setVisibleButtons({data::RecordNavigator::Prior, data::RecordNavigator::Next, data::RecordNavigator::Insert,
+                                      data::RecordNavigator::Delete, data::RecordNavigator::Post,
+                                      data::RecordNavigator::Cancel});
     DBNavigator1_->setConfirmDelete(false);
     DBNavigator1_->setDataSource(source);
     DBNavigator1_->setAccessibleName(utf8("Navegador de tipos"));
@@ -126,7 +126,7 @@ TFrmTipo::TFrmTipo(TDM* dm, const QString& programFolder, const QString& storage
     DBEdit1_ = new QLineEdit(this);
     DBEdit1_->setObjectName(QStringLiteral("DBEdit1"));
     tipoLabel->setBuddy(DBEdit1_);
-    new LineEditBinder(DBEdit1_, source, latin1(kTipoField), CharCase::Upper);
+    new data::LineEditBinder(DBEdit1_, source, latin1(kTipoField), data::CharCase::Upper);
 
     Chk_Tipo_ = new QCheckBox(utf8("Tipo padrão"), this);
     Chk_Tipo_->setObjectName(QStringLiteral("Chk_Tipo"));
@@ -140,7 +140,7 @@ TFrmTipo::TFrmTipo(TDM* dm, const QString& programFolder, const QString& storage
     DBEdit2_->setObjectName(QStringLiteral("DBEdit2"));
     diretorioLabel->setBuddy(DBEdit2_);
     // Folder names keep their letter case: on this system "/clips" and "/CLIPS" are two folders.
-    new LineEditBinder(DBEdit2_, source, latin1(kDiretorioField), CharCase::Normal);
+    new data::LineEditBinder(DBEdit2_, source, latin1(kDiretorioField), data::CharCase::Normal);
 
     SpeedButton1_ = new QPushButton(utf8("Cor padrão"), this);
     SpeedButton1_->setObjectName(QStringLiteral("SpeedButton1"));
@@ -157,7 +157,7 @@ TFrmTipo::TFrmTipo(TDM* dm, const QString& programFolder, const QString& storage
 
     DBGrid1_ = new QTableView(this);
     DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
-    auto* model = new DatasetTableModel(source, DBGrid1_);
+    auto* model = new data::DatasetTableModel(source, DBGrid1_);
     model->setColumns({{latin1(kTipoField), latin1(kTipoField), kTipoColumnWidth},
                        {latin1(kDiretorioField), latin1(kDiretorioField), kDiretorioColumnWidth}});
     DBGrid1_->setModel(model);
@@ -171,7 +171,7 @@ TFrmTipo::TFrmTipo(TDM* dm, const QString& programFolder, const QString& storage
     DBGrid1_->setColumnWidth(1, kDiretorioColumnWidth);
     DBGrid1_->setFixedSize(kTipoColumnWidth + kDiretorioColumnWidth + 40, 220);
     DBGrid1_->setAccessibleName(utf8("Tipos de mídia"));
-    new GridCursor(DBGrid1_, source);
+    new data::GridCursor(DBGrid1_, source);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -198,9 +198,9 @@ TFrmTipo::TFrmTipo(TDM* dm, const QString& programFolder, const QString& storage
     layout->addWidget(DBGrid1_);
 
     // The shown type changes when the record moves or its code is assigned (typing included).
-    connect(source, &DataSource::dataChanged, this, &TFrmTipo::DBEdit1Change);
-    connect(source, &DataSource::fieldChanged, this, [this](int field) {
-        Dataset* ds = tipos();
+    connect(source, &data::DataSource::dataChanged, this, &TFrmTipo::DBEdit1Change);
+    connect(source, &data::DataSource::fieldChanged, this, [this](int field) {
+        data::Dataset* ds = tipos();
         if (ds && field == ds->fieldIndex(latin1(kTipoField))) DBEdit1Change();
     });
     // Checked by the operator or by the display rule, as a click would be.
@@ -211,21 +211,21 @@ TFrmTipo::TFrmTipo(TDM* dm, const QString& programFolder, const QString& storage
     connect(ButtonBackground_, &QPushButton::clicked, this, [this] { ButtonColorClick(ButtonBackground_); });
     connect(ButtonColor_, &QPushButton::clicked, this, [this] { ButtonColorClick(ButtonColor_); });
 
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
     DBEdit1Change();
 }
 
-Dataset* TFrmTipo::tipos() const { return dm_->DMTipos().dataset(); }
+data::Dataset* TFrmTipo::tipos() const { return dm_->DMTipos().dataset(); }
 
 QString TFrmTipo::shownText(const char* field) const {
-    Dataset* ds = tipos();
+    data::Dataset* ds = tipos();
     if (!ds || !ds->isActive() || ds->fieldIndex(latin1(field)) < 0) return QString();
     return ds->field(latin1(field)).asString();
 }
 
 void TFrmTipo::editUnlessEditing() {
-    Dataset* ds = tipos();
-    if (ds->state() != Dataset::State::Edit && ds->state() != Dataset::State::Insert) ds->edit();
+    data::Dataset* ds = tipos();
+    if (ds->state() != data::Dataset::State::Edit && ds->state() != data::Dataset::State::Insert) ds->edit();
 }
 
 QString TFrmTipo::defaultFolder() const {
@@ -233,11 +233,11 @@ QString TFrmTipo::defaultFolder() const {
 }
 
 void TFrmTipo::DBEdit1Change() {
-    Dataset* ds = tipos();
-    if (ds && ds->state() == Dataset::State::Insert)
+    data::Dataset* ds = tipos();
+    if (ds && ds->state() == data::Dataset::State::Insert)
         ds->field(latin1(kDiretorioField)).setAsString(defaultFolder());
     const QString padrao =
-        app::acessaRegistro(latin1(app::settings::kRead), latin1(app::settings::kTipoPadrao), QString());
+        shell::acessaRegistro(latin1(shell::settings::kRead), latin1(shell::settings::kTipoPadrao), QString());
     Chk_Tipo_->setChecked(shownText(kTipoField) == padrao);
     const QColor font = colourFromText(shownText(kFontColorField));
     const QColor back = colourFromText(shownText(kBackColorField));
@@ -246,7 +246,7 @@ void TFrmTipo::DBEdit1Change() {
 }
 
 void TFrmTipo::SpeedButton7Click() {
-    Dataset* ds = tipos();
+    data::Dataset* ds = tipos();
     ds->first();
     while (!ds->isEmpty()) {
         if (!ds->deleteRecord()) break;
@@ -263,7 +263,7 @@ void TFrmTipo::SpeedButton7Click() {
 }
 
 void TFrmTipo::SpeedButton1Click() {
-    Dataset* ds = tipos();
+    data::Dataset* ds = tipos();
     editUnlessEditing();
     ds->field(latin1(kFontColorField)).setAsString(QString());
     ds->field(latin1(kBackColorField)).setAsString(QString());
@@ -278,13 +278,13 @@ void TFrmTipo::ButtonColorClick(QPushButton* button) {
     swatchName.replace(QLatin1String("Button"), QLatin1String("Shape"));
     auto* swatch = findChild<ColourSwatch*>(swatchName);
     if (swatch == nullptr) return;
-    const QColor chosen = app::Dialogs::instance().color(this, swatch->colour(), QString());
+    const QColor chosen = shell::Dialogs::instance().color(this, swatch->colour(), QString());
     if (!chosen.isValid()) return;
     swatch->setColour(chosen);
     // Both swatches as they are now; starting the edit re-reads the record into them.
     const QString font = colourToText(ShapeColor_->colour());
     const QString back = colourToText(ShapeBackground_->colour());
-    Dataset* ds = tipos();
+    data::Dataset* ds = tipos();
     editUnlessEditing();
     ds->field(latin1(kFontColorField)).setAsString(font);
     ds->field(latin1(kBackColorField)).setAsString(back);
@@ -293,7 +293,7 @@ void TFrmTipo::ButtonColorClick(QPushButton* button) {
 
 void TFrmTipo::SpeedButton6Click() {
     QString folder = programFolder_;
-    const QString chosen = app::Dialogs::instance().existingDirectory(this, utf8("Seleciona local"), folder);
+    const QString chosen = shell::Dialogs::instance().existingDirectory(this, utf8("Seleciona local"), folder);
     const bool confirmed = !chosen.isEmpty();
     if (confirmed) {
         folder = chosen;
@@ -309,7 +309,7 @@ void TFrmTipo::SpeedButton6Click() {
 
 void TFrmTipo::Chk_TipoClick() {
     if (!Chk_Tipo_->isChecked()) return;
-    app::acessaRegistro(latin1(app::settings::kWrite), latin1(app::settings::kTipoPadrao),
+    shell::acessaRegistro(latin1(shell::settings::kWrite), latin1(shell::settings::kTipoPadrao),
                         shownText(kTipoField));
 }
 

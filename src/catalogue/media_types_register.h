@@ -15,10 +15,12 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
-namespace catalogue {
-
+namespace data {
 class Dataset;
 class RecordNavigator;
+}  // namespace data
+namespace catalogue {
+
 class TDM;
 
 // A default media type, as "Cria Tipos padrão" and the setup dialog write it.
@@ -57,7 +59,7 @@ public:
     // storage folder the main window uses (new types start there when it exists).
     TFrmTipo(TDM* dm, const QString& programFolder, const QString& storageFolder, QWidget* parent = nullptr);
 
-    RecordNavigator* DBNavigator1() const { return DBNavigator1_; }
+    data::RecordNavigator* DBNavigator1() const { return DBNavigator1_; }
     QPushButton* SpeedButton7() const { return SpeedButton7_; }
     QLineEdit* DBEdit1() const { return DBEdit1_; }
     QCheckBox* Chk_Tipo() const { return Chk_Tipo_; }
@@ -90,7 +92,7 @@ public:
     void Chk_TipoClick();
 
 private:
-    Dataset* tipos() const;
+    data::Dataset* tipos() const;
     QString shownText(const char* field) const;
     void editUnlessEditing();
 
@@ -98,7 +100,7 @@ private:
     QString programFolder_;
     QString storageFolder_;
 
-    RecordNavigator* DBNavigator1_ = nullptr;
+    data::RecordNavigator* DBNavigator1_ = nullptr;
     QPushButton* SpeedButton7_ = nullptr;
     QLineEdit* DBEdit1_ = nullptr;
     QCheckBox* Chk_Tipo_ = nullptr;

@@ -5,13 +5,13 @@
 #include <QList>
 #include <QString>
 
-#include "catalogue/field_def.h"
+#include "data/field_def.h"
 
 namespace catalogue {
 
 struct TableDef {
     QString name;
-    QList<FieldDef> fields;
+    QList<data::FieldDef> fields;
 };
 
 // clips, tipos, clientes, usuarios, log.

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "app/shared/accessibility.h"
+#include "shell/accessibility.h"
 
 namespace exporting {
 
@@ -117,7 +117,7 @@ StorageTab::StorageTab(QWidget* parent) : QWidget(parent) {
     ProgressCopy_->setTextVisible(false);
     ProgressCopy_->setGeometry(8, 212, 1562, 16);
 
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
 }
 
 }  // namespace exporting

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/event_sink.h"
+#include "engine/core/event_sink.h"
 
 namespace playback {
 

@@ -12,16 +12,16 @@
 #include <stdexcept>
 
 // Complete before the browser's header, whose inline accessors need them.
-#include "app/shared/dialogs.h"
-#include "app/shared/funcoes.h"
-#include "app/shared/level_bar.h"
-#include "capture/level_meter.h"
+#include "shell/dialogs.h"
+#include "shell/funcoes.h"
+#include "shell/level_bar.h"
+#include "shell/level_meter.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
-#include "catalogue/dataset_table_model.h"
+#include "data/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
-#include "engine/player.h"
+#include "engine/player/player.h"
 #include "playback/player_panel.h"
 
 namespace playback {
@@ -55,7 +55,7 @@ double seekTarget(const engine::ItemTimes& times, int bar, int maximum) {
     return times.in + span * bar / maximum;
 }
 
-PlayerController::PlayerController(PlayerPanel* panel, app::LevelBar* VUPlay, QTimer* TimerPlay,
+PlayerController::PlayerController(PlayerPanel* panel, shell::LevelBar* VUPlay, QTimer* TimerPlay,
                                    QAction* Forward, QAction* Rewind, engine::Player* player,
                                    engine::Preview* preview, catalogue::TDM* dm,
                                    catalogue::CatalogueBrowser* browser, catalogue::MediaInspector* inspector,
@@ -100,14 +100,14 @@ void PlayerController::setWorkingClip(const QString& arquivo, double cueIn, doub
 }
 
 QString PlayerController::listText(const char* field) {
-    catalogue::Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& list = dm_->sql_clips_pesquisa();
     if (!list.isActive() || list.isEmpty()) return QString();
     return list.field(name(field)).asString();
 }
 
 void PlayerController::followListRow() {
-    catalogue::Dataset& list = dm_->sql_clips_pesquisa();
-    catalogue::Dataset& clips = dm_->Sql_Clips();
+    data::Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& clips = dm_->Sql_Clips();
     if (!list.isActive() || list.isEmpty() || !clips.isActive()) return;
     clips.locate(name("id"), list.field(name("ID")).value());
 }
@@ -146,7 +146,7 @@ void PlayerController::BtPlayClick() {
     player_->play();
     panel_->LblStatusPlay()->setText(name(kStatusPlay));
     if (inspector_ && statusText_) statusText_(inspector_->verificaIngest(arquivoAtual_));
-    panel_->LblParcial()->setText(app::formataTempo(cueOut_ - cueIn_));
+    panel_->LblParcial()->setText(shell::formataTempo(cueOut_ - cueIn_));
     panel_->BtExportar()->setEnabled(stream);
 }
 
@@ -187,15 +187,15 @@ void PlayerController::TimerPlayTimer() {
         QSlider* bar = panel_->TBPlay();
         if (!posicionando_)
             bar->setValue(barPosition(position.seconds, total, bar->minimum(), bar->maximum()));
-        panel_->TempoAtual()->setText(app::formataTempo(position.seconds));
-        panel_->LblDuracao()->setText(app::formataTempo(total));
-        capture::controlaVu(VUPlay_, player_);
+        panel_->TempoAtual()->setText(shell::formataTempo(position.seconds));
+        panel_->LblDuracao()->setText(shell::formataTempo(total));
+        shell::controlaVu(VUPlay_, player_);
     } catch (const std::exception&) {
         // Ticks go on while the box is open; one box at a time keeps a lasting failure from
         // stacking boxes 30 times a second.
         if (tickErrorShown_) return;
         tickErrorShown_ = true;
-        app::showMessage(panel_->window(), name(kTickError));
+        shell::showMessage(panel_->window(), name(kTickError));
         tickErrorShown_ = false;
     }
 }
@@ -225,8 +225,8 @@ void PlayerController::LblDuracaoClick() {
 }
 
 void PlayerController::MarcaCue(int kind) {
-    catalogue::Dataset& list = dm_->sql_clips_pesquisa();
-    catalogue::Dataset& clips = dm_->Sql_Clips();
+    data::Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& clips = dm_->Sql_Clips();
     const QString summary = inspector_ ? inspector_->verificaIngest(listText("ARQUIVO")) : QString();
     const QVariant id = clips.field(name("ID")).value();
     clips.edit();
@@ -246,7 +246,7 @@ void PlayerController::MarcaCue(int kind) {
     // "Salvar" follows the edit state of the clip, which the post has just ended.
     if (cueIn_ > 0.0 && cueOut_ > 0.0) {
         panel_->BtExportar()->setEnabled(true);
-        panel_->LblParcial()->setText(app::formataTempo(cueOut_ - cueIn_));
+        panel_->LblParcial()->setText(shell::formataTempo(cueOut_ - cueIn_));
     }
 }
 

@@ -9,12 +9,12 @@
 #include <QString>
 #include <functional>
 
-#include "engine/playlist_item.h"
+#include "engine/player/playlist_item.h"
 
 class QAction;
 class QTimer;
 
-namespace app {
+namespace shell {
 class LevelBar;
 }
 namespace catalogue {
@@ -47,7 +47,7 @@ public:
     // The window's pieces; all must outlive the controller except `browser`, which may be null.
     // `statusText` sets the status bar's text; `arquivoGravacao` gives the latest recording's
     // file (empty when none).
-    PlayerController(PlayerPanel* panel, app::LevelBar* VUPlay, QTimer* TimerPlay, QAction* Forward,
+    PlayerController(PlayerPanel* panel, shell::LevelBar* VUPlay, QTimer* TimerPlay, QAction* Forward,
                      QAction* Rewind, engine::Player* player, engine::Preview* preview, catalogue::TDM* dm,
                      catalogue::CatalogueBrowser* browser, catalogue::MediaInspector* inspector,
                      std::function<void(const QString&)> statusText, std::function<QString()> arquivoGravacao,
@@ -103,7 +103,7 @@ private:
     void updateExportForListType();
 
     PlayerPanel* panel_;
-    app::LevelBar* VUPlay_;
+    shell::LevelBar* VUPlay_;
     QTimer* TimerPlay_;
     engine::Player* player_;
     engine::Preview* preview_;

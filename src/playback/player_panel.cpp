@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/shared/accessibility.h"
+#include "shell/accessibility.h"
 
 namespace playback {
 
@@ -94,7 +94,7 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QGroupBox(parent) {
     CheckBoxCCPLAY_ = checkBox(QStringLiteral("CheckBoxCCPLAY"), QStringLiteral("CC"), 490, this);
     ChkVUPLAY_ = checkBox(QStringLiteral("ChkVUPLAY"), QStringLiteral("VU"), 548, this);
 
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
 }
 
 }  // namespace playback

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-#include "app/shared/accessibility.h"
-#include "app/shared/radio_group.h"
+#include "shell/accessibility.h"
+#include "shell/radio_group.h"
 
 namespace playback {
 
@@ -52,13 +52,13 @@ PlayerSettingsGroup::PlayerSettingsGroup(QWidget* parent) : QGroupBox(QString::f
     ComboBoxRenderer_->setAccessibleName(QStringLiteral("Output device"));
     ComboBoxRenderer_->setGeometry(350, 29, 300, 26);
 
-    RGDeviceInput_ = new app::RadioGroup(QStringLiteral("Device Output"),
+    RGDeviceInput_ = new shell::RadioGroup(QStringLiteral("Device Output"),
                                          {QStringLiteral("Input"), QStringLiteral("PlayOut")}, 2, this);
     RGDeviceInput_->setObjectName(QStringLiteral("RGDeviceInput"));
     RGDeviceInput_->setItemIndex(0);
     RGDeviceInput_->setGeometry(196, 70, 300, 52);
 
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
 }
 
 }  // namespace playback

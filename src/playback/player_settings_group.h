@@ -7,7 +7,7 @@
 class QCheckBox;
 class QComboBox;
 
-namespace app {
+namespace shell {
 class RadioGroup;
 }
 
@@ -28,7 +28,7 @@ public:
     QCheckBox* ChKWavePlay() const { return ChKWavePlay_; }
     QCheckBox* checkBoxOutput() const { return checkBoxOutput_; }
     QComboBox* ComboBoxRenderer() const { return ComboBoxRenderer_; }
-    app::RadioGroup* RGDeviceInput() const { return RGDeviceInput_; }
+    shell::RadioGroup* RGDeviceInput() const { return RGDeviceInput_; }
 
 private:
     QCheckBox* checkBoxVideoPlay_ = nullptr;
@@ -38,7 +38,7 @@ private:
     QCheckBox* ChKWavePlay_ = nullptr;
     QCheckBox* checkBoxOutput_ = nullptr;
     QComboBox* ComboBoxRenderer_ = nullptr;
-    app::RadioGroup* RGDeviceInput_ = nullptr;
+    shell::RadioGroup* RGDeviceInput_ = nullptr;
 };
 
 }  // namespace playback

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/shared/accessibility.h"
-#include "app/shared/dialogs.h"
-#include "app/shared/settings_store.h"
+#include "shell/accessibility.h"
+#include "shell/dialogs.h"
+#include "shell/settings_store.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_types_register.h"
 
@@ -36,7 +36,7 @@ QString utf8(const char* text) { return QString::fromUtf8(text); }
 QString latin1(const char* text) { return QString::fromLatin1(text); }
 
 QString readSetting(const char* name) {
-    return app::acessaRegistro(latin1(app::settings::kRead), latin1(name), QString());
+    return shell::acessaRegistro(latin1(shell::settings::kRead), latin1(name), QString());
 }
 
 bool folderExists(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
@@ -75,7 +75,7 @@ TFrmSetup::TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* 
     layout->addWidget(PageControl1_);
 
     buildDadosTab();
-    app::applyAccessibleNames(this);
+    shell::applyAccessibleNames(this);
 }
 
 void TFrmSetup::buildDadosTab() {
@@ -132,10 +132,10 @@ void TFrmSetup::setStorageFolder(const QString& folder) {
 }
 
 QString TFrmSetup::storageFolder() const {
-    return storageFolderKnown_ ? storageFolder_ : readSetting(app::settings::kStorage);
+    return storageFolderKnown_ ? storageFolder_ : readSetting(shell::settings::kStorage);
 }
 
-void TFrmSetup::mostraAviso(const QString& texto) { app::mostraAviso(this, texto); }
+void TFrmSetup::mostraAviso(const QString& texto) { shell::mostraAviso(this, texto); }
 
 void TFrmSetup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -143,13 +143,13 @@ void TFrmSetup::showEvent(QShowEvent* event) {
 }
 
 void TFrmSetup::FormShow() {
-    EdBanco_->setText(readSetting(app::settings::kDatabase));
-    EdStorage_->setText(readSetting(app::settings::kStorage));
+    EdBanco_->setText(readSetting(shell::settings::kDatabase));
+    EdStorage_->setText(readSetting(shell::settings::kStorage));
 }
 
 void TFrmSetup::btdadosClick() {
     const QString preset = programFolder_ + QLatin1String(catalogue::kDefaultDatabaseFile);
-    QString chosen = app::Dialogs::instance().openFileName(this, QStringLiteral("Banco de dados"), preset,
+    QString chosen = shell::Dialogs::instance().openFileName(this, QStringLiteral("Banco de dados"), preset,
                                                            latin1(kDatabaseFilter));
     if (!chosen.isEmpty()) {
         // The default extension, for a name typed without one.
@@ -167,7 +167,7 @@ void TFrmSetup::btdadosClick() {
         dm_->conecta(path, catalogue::TDM::OpenOrder::SetupDialog);
         EdBanco_->setText(path);
     } catch (const std::exception&) {
-        app::showMessage(this, utf8(kConnectFailed) + path);
+        shell::showMessage(this, utf8(kConnectFailed) + path);
         EdBanco_->clear();
     }
 }
@@ -178,7 +178,7 @@ void TFrmSetup::BtStorageClick() {
     if (!folderExists(folder)) QDir().mkpath(folder);
 
     const QString chosen =
-        app::Dialogs::instance().existingDirectory(this, QStringLiteral("Storage"), folder);
+        shell::Dialogs::instance().existingDirectory(this, QStringLiteral("Storage"), folder);
     // A cancelled choice changes nothing: the operator's media types are not thrown away for a
     // folder that was never chosen.
     if (chosen.isEmpty()) return;
@@ -189,7 +189,7 @@ void TFrmSetup::BtStorageClick() {
 
 void TFrmSetup::recreateDefaultTypes(const QString& folder) {
     try {
-        catalogue::Dataset& tipos = dm_->sql_tipos();
+        data::Dataset& tipos = dm_->sql_tipos();
         tipos.first();
         while (!tipos.isEmpty()) {
             if (!tipos.deleteRecord()) break;
@@ -203,13 +203,13 @@ void TFrmSetup::recreateDefaultTypes(const QString& folder) {
             tipos.post();
         }
     } catch (const std::exception&) {
-        app::showMessage(this, utf8(kTypesFailed));
+        shell::showMessage(this, utf8(kTypesFailed));
     }
 }
 
 void TFrmSetup::BtSalvarClick() {
-    app::acessaRegistro(latin1(app::settings::kWrite), latin1(app::settings::kDatabase), EdBanco_->text());
-    app::acessaRegistro(latin1(app::settings::kWrite), latin1(app::settings::kStorage), EdStorage_->text());
+    shell::acessaRegistro(latin1(shell::settings::kWrite), latin1(shell::settings::kDatabase), EdBanco_->text());
+    shell::acessaRegistro(latin1(shell::settings::kWrite), latin1(shell::settings::kStorage), EdStorage_->text());
 }
 
 }  // namespace setup

@@ -40,10 +40,10 @@
 
 #include "app/carbon_style.h"
 #include "app/main_window.h"
-#include "app/shared/led.h"
-#include "app/shared/level_bar.h"
-#include "app/shared/radio_group.h"
-#include "app/shared/stretch.h"
+#include "shell/led.h"
+#include "shell/level_bar.h"
+#include "shell/radio_group.h"
+#include "shell/stretch.h"
 #include "app/title_strip.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
@@ -70,9 +70,9 @@ struct ControlRow {
 const ControlRow kControls[] = {
     {"panelPreviewRec", "QFrame", nullptr, true, Tick::Any},
     {"panelPreviewPlay", "QFrame", nullptr, true, Tick::Any},
-    {"VUIngest", "app::LevelBar", nullptr, true, Tick::Any},
-    {"VUPlay", "app::LevelBar", nullptr, true, Tick::Any},
-    {"LedPlay", "app::Led", nullptr, true, Tick::Any},
+    {"VUIngest", "shell::LevelBar", nullptr, true, Tick::Any},
+    {"VUPlay", "shell::LevelBar", nullptr, true, Tick::Any},
+    {"LedPlay", "shell::Led", nullptr, true, Tick::Any},
     {"PageControlSetup", "QTabWidget", nullptr, true, Tick::Any},
     {"TbMonitor", "QWidget", nullptr, true, Tick::Any},
     // recording group
@@ -96,7 +96,7 @@ const ControlRow kControls[] = {
     {"CheckBoxDelay", "QCheckBox", "Pré REC", true, Tick::Unticked},
     {"numericDelayQuality", "QSpinBox", nullptr, true, Tick::Any},
     {"trackBarSeek", "QSlider", nullptr, true, Tick::Any},
-    {"RgDelayPreview", "app::RadioGroup", "Time Delay Preview", true, Tick::Any},
+    {"RgDelayPreview", "shell::RadioGroup", "Time Delay Preview", true, Tick::Any},
     {"TempoAtualRec", "QLabel", "00:00:00", true, Tick::Any},
     {"LblStartDelay", "QLabel", "00:00:00", true, Tick::Any},
     {"LbLDelayAtual", "QLabel", "00:00:00", true, Tick::Any},
@@ -124,7 +124,7 @@ const ControlRow kControls[] = {
     {"ChKWavePlay", "QCheckBox", "Audio WaveForm", true, Tick::Unticked},
     {"checkBoxOutput", "QCheckBox", "Output to device:", true, Tick::Unticked},
     {"ComboBoxRenderer", "QComboBox", nullptr, true, Tick::Any},
-    {"RGDeviceInput", "app::RadioGroup", "Device Output", true, Tick::Any},
+    {"RGDeviceInput", "shell::RadioGroup", "Device Output", true, Tick::Any},
     // tab "Ingest"
     {"DBEdit1", "QLineEdit", "", true, Tick::Any},
     {"DBLookupTIPO", "QComboBox", nullptr, true, Tick::Any},
@@ -242,17 +242,17 @@ TEST_F(MainWindowLayout, RangesHintsAndChoicesHaveTheirDesignValues) {
 
     for (const char* name : {"VUIngest", "VUPlay"}) {
         SCOPED_TRACE(name);
-        auto* bar = control<app::LevelBar>(name);
+        auto* bar = control<shell::LevelBar>(name);
         EXPECT_EQ(bar->minimum(), 0);
         EXPECT_EQ(bar->maximum(), 255);
         EXPECT_EQ(bar->position(), 0);
         EXPECT_DOUBLE_EQ(bar->decayFactor(), 0.2);
     }
 
-    auto* delayPreview = control<app::RadioGroup>("RgDelayPreview");
+    auto* delayPreview = control<shell::RadioGroup>("RgDelayPreview");
     EXPECT_EQ(delayPreview->items(), (QStringList{"Delayed", "Real Time"}));
     EXPECT_EQ(delayPreview->itemIndex(), 0);
-    auto* deviceOutput = control<app::RadioGroup>("RGDeviceInput");
+    auto* deviceOutput = control<shell::RadioGroup>("RGDeviceInput");
     EXPECT_EQ(deviceOutput->items(), (QStringList{"Input", "PlayOut"}));
     EXPECT_EQ(deviceOutput->itemIndex(), 0);
 
@@ -600,7 +600,7 @@ TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(app::mulDiv(row.a, row.b, row.c), row.expected);
+        EXPECT_EQ(shell::mulDiv(row.a, row.b, row.c), row.expected);
     }
 }
 
@@ -629,18 +629,18 @@ TEST_F(MainWindowLayout, StretchMovesEveryEdgeByMulDivOfTheClientRatio) {
         const int w = row.client.width();
         const int h = row.client.height();
         const QRect picture = stretched.panelPreviewRec()->geometry();
-        EXPECT_EQ(picture.x(), app::mulDiv(165, w, design.width()));
-        EXPECT_EQ(picture.x() + picture.width(), app::mulDiv(776, w, design.width()));
-        EXPECT_EQ(picture.y(), app::mulDiv(44, h, design.height()));
-        EXPECT_EQ(picture.y() + picture.height(), app::mulDiv(395, h, design.height()));
+        EXPECT_EQ(picture.x(), shell::mulDiv(165, w, design.width()));
+        EXPECT_EQ(picture.x() + picture.width(), shell::mulDiv(776, w, design.width()));
+        EXPECT_EQ(picture.y(), shell::mulDiv(44, h, design.height()));
+        EXPECT_EQ(picture.y() + picture.height(), shell::mulDiv(395, h, design.height()));
 
         const auto expectScaled = [&](const QRect& actual, const QRect& before) {
-            EXPECT_EQ(actual.x(), app::mulDiv(before.x(), w, design.width()));
-            EXPECT_EQ(actual.y(), app::mulDiv(before.y(), h, design.height()));
+            EXPECT_EQ(actual.x(), shell::mulDiv(before.x(), w, design.width()));
+            EXPECT_EQ(actual.y(), shell::mulDiv(before.y(), h, design.height()));
             EXPECT_EQ(actual.x() + actual.width(),
-                      app::mulDiv(before.x() + before.width(), w, design.width()));
+                      shell::mulDiv(before.x() + before.width(), w, design.width()));
             EXPECT_EQ(actual.y() + actual.height(),
-                      app::mulDiv(before.y() + before.height(), h, design.height()));
+                      shell::mulDiv(before.y() + before.height(), h, design.height()));
         };
         expectScaled(rec->geometry(), recDesign);
         expectScaled(grid->geometry(), gridDesign);
@@ -654,23 +654,23 @@ TEST(Stretch, LeavesLayoutPlacedWidgetsAndEmptySizesAlone) {
     root.resize(100, 100);
     auto* placed = new QWidget(&root);
     placed->setGeometry(10, 20, 30, 40);
-    auto* group = new app::RadioGroup("G", {"a", "b"}, 2, &root);
+    auto* group = new shell::RadioGroup("G", {"a", "b"}, 2, &root);
     group->setGeometry(50, 50, 40, 40);
     const QRect radioBefore = group->button(0)->geometry();
 
-    app::stretchChildren(&root, {100, 100}, {0, 100});  // an empty size changes nothing
+    shell::stretchChildren(&root, {100, 100}, {0, 100});  // an empty size changes nothing
     EXPECT_EQ(placed->geometry(), QRect(10, 20, 30, 40));
 
-    app::stretchChildren(&root, {100, 100}, {200, 50});
+    shell::stretchChildren(&root, {100, 100}, {200, 50});
     EXPECT_EQ(placed->geometry(), QRect(20, 10, 60, 20));
     EXPECT_EQ(group->geometry(), QRect(100, 25, 80, 20));
     EXPECT_EQ(group->button(0)->geometry(), radioBefore);  // the group's layout places it
 }
 
 TEST(LevelBar, PositionStaysInRangeAndThePeakFallsByTheDecay) {
-    app::LevelBar bar;
+    shell::LevelBar bar;
     bar.setDecayFactor(0.2);
-    QSignalSpy moved(&bar, &app::LevelBar::positionChanged);
+    QSignalSpy moved(&bar, &shell::LevelBar::positionChanged);
     const struct {
         const char* name;
         int set;
@@ -693,7 +693,7 @@ TEST(LevelBar, PositionStaysInRangeAndThePeakFallsByTheDecay) {
 }
 
 TEST(LevelBar, SegmentsLightInThreeBandsUpToThePosition) {
-    app::LevelBar bar;
+    shell::LevelBar bar;
     bar.setDecayFactor(1.0);  // no peak mark beyond the position
     bar.resize(258, 14);      // 256 usable pixels: one level per pixel; segments of 4 with gaps of 1
     const struct {
@@ -719,8 +719,8 @@ TEST(LevelBar, SegmentsLightInThreeBandsUpToThePosition) {
 }
 
 TEST(Led, ShowsItsColourWhenLitAndADimShadeWhenDark) {
-    app::Led led;
-    QSignalSpy changed(&led, &app::Led::litChanged);
+    shell::Led led;
+    QSignalSpy changed(&led, &shell::Led::litChanged);
     EXPECT_FALSE(led.isLit());
     const QColor dark = led.shownColor();
     led.toggle();
@@ -734,8 +734,8 @@ TEST(Led, ShowsItsColourWhenLitAndADimShadeWhenDark) {
 }
 
 TEST(RadioGroup, AnnouncesEachChangeOfChoiceOnce) {
-    app::RadioGroup group("Time Delay Preview", {"Delayed", "Real Time"}, 2);
-    QSignalSpy changed(&group, &app::RadioGroup::itemIndexChanged);
+    shell::RadioGroup group("Time Delay Preview", {"Delayed", "Real Time"}, 2);
+    QSignalSpy changed(&group, &shell::RadioGroup::itemIndexChanged);
     EXPECT_EQ(group.itemIndex(), -1);
     group.setItemIndex(0);
     group.setItemIndex(0);

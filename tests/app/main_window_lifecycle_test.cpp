@@ -16,23 +16,23 @@
 #include <QTimer>
 
 #include "app/main_window.h"
-#include "app/shared/settings_store.h"
+#include "shell/settings_store.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/data_module.h"
 #include "catalogue/schema.h"
-#include "engine/closed_caption_display.h"
-#include "engine/live_source.h"
-#include "engine/player.h"
-#include "engine/preview.h"
+#include "engine/captions/closed_caption_display.h"
+#include "engine/sources/live_source.h"
+#include "engine/player/player.h"
+#include "engine/consumers/preview.h"
 #include "export/storage_tab.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
 
-using app::acessaRegistro;
+using shell::acessaRegistro;
 using testing_support::waitUntil;
 
 namespace {

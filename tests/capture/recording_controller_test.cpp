@@ -21,17 +21,17 @@
 #include <memory>
 #include <vector>
 
-#include "app/shared/funcoes.h"
-#include "app/shared/level_bar.h"
-#include "app/shared/settings_store.h"
+#include "shell/funcoes.h"
+#include "shell/level_bar.h"
+#include "shell/settings_store.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/catalogue_fixture.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_inspection.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "engine/test_sources.h"
-#include "engine/writer.h"
+#include "engine/consumers/writer.h"
 #include "support/media_fixtures.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
@@ -41,7 +41,7 @@ using testing_support::waitUntil;
 
 namespace {
 
-void setSetting(const char* name, const QString& value) { app::acessaRegistro("escrever", name, value); }
+void setSetting(const char* name, const QString& value) { shell::acessaRegistro("escrever", name, value); }
 
 QString readAll(const QString& path) {
     QFile f(path);
@@ -104,7 +104,7 @@ public:
     catalogue::MediaInspector inspector;
     capture::RecordingPanel panel;
     capture::RecSettingsGroup recSettings;
-    app::LevelBar VUIngest;
+    shell::LevelBar VUIngest;
     QTimer TimerRec;
     int storageRefreshes = 0;
     std::unique_ptr<capture::RecordingController> controller;
@@ -113,7 +113,7 @@ public:
 class RecordingControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setSetting(app::settings::kExtensao, "avi");
+        setSetting(shell::settings::kExtensao, "avi");
         setSetting("cliente_padrao", "");
         setSetting("tipo_padrao", "");
         setSetting("interrogar", "0");
@@ -207,7 +207,7 @@ TEST_F(RecordingControllerTest, CodesAndFileNamesFromTheTypedText) {
             rig.file.exec("insert into clips (ID, CODIGO, TITULO) values (?, ?, ?)",
                           {row.id, row.codigo, "x"});
         rig.reconnect();
-        setSetting(app::settings::kExtensao, c.extensao);
+        setSetting(shell::settings::kExtensao, c.extensao);
         rig.makeController();
         rig.panel.EdCodigo()->setText(c.typed);
 
@@ -245,7 +245,7 @@ TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecor
     EXPECT_EQ(rig.storageRefreshes, 1);
     EXPECT_EQ(rig.engineParts.writer.property(engine::kPropPlayWhileRec), "true");
     EXPECT_EQ(rig.engineParts.writer.property(engine::kPropEmbedCc), "true");
-    EXPECT_EQ(rig.dm.Sql_Clips().state(), catalogue::Dataset::State::Browse);
+    EXPECT_EQ(rig.dm.Sql_Clips().state(), data::Dataset::State::Browse);
     EXPECT_EQ(rig.dm.Sql_Clips().field("CODIGO").asString(), "00000001") << "the new clip is current";
     EXPECT_FALSE(rig.dm.Sql_Clips().controlsDisabled());
     EXPECT_EQ(rig.lastClip("TITULO").toString(), QString::fromUtf8("video capturado código 00000001"));
@@ -268,7 +268,7 @@ TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecor
         rig.controller->TimerRecTimer();
         if (rig.engineParts.writer.property(engine::kPropStatVideoTime) != before) continue;
         sampled = true;
-        EXPECT_EQ(panel.LabelTempoIngest()->text(), app::formataTempo(app::textoParaReal(before)));
+        EXPECT_EQ(panel.LabelTempoIngest()->text(), shell::formataTempo(shell::textoParaReal(before)));
     }
     EXPECT_TRUE(sampled);
     rig.TimerRec.start();
@@ -305,10 +305,10 @@ TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecor
 }
 
 TEST_F(RecordingControllerTest, ThreeSecondsFromAnEmptyCodeBecomeClipOneWithTheDefaults) {
-    setSetting(app::settings::kClientePadrao, "Canal Sete");
-    setSetting(app::settings::kTipoPadrao, "Jornal");
-    ASSERT_EQ(app::acessaRegistro("ler", app::settings::kClientePadrao, ""), "Canal Sete");
-    ASSERT_EQ(app::acessaRegistro("ler", app::settings::kTipoPadrao, ""), "Jornal");
+    setSetting(shell::settings::kClientePadrao, "Canal Sete");
+    setSetting(shell::settings::kTipoPadrao, "Jornal");
+    ASSERT_EQ(shell::acessaRegistro("ler", shell::settings::kClientePadrao, ""), "Canal Sete");
+    ASSERT_EQ(shell::acessaRegistro("ler", shell::settings::kTipoPadrao, ""), "Jornal");
     Rig rig;
     rig.makeController();
     ASSERT_EQ(rig.clipCount(), 0);
@@ -403,7 +403,7 @@ TEST_F(RecordingControllerTest, CodesAndExtensionsThatLeaveTheStorageFolderAreRe
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.makeController();
-        setSetting(app::settings::kExtensao, c.extensao);
+        setSetting(shell::settings::kExtensao, c.extensao);
         rig.panel.EdCodigo()->setText(c.typed);
         dialogs.clear();
 
@@ -439,7 +439,7 @@ TEST_F(RecordingControllerTest, AWriterThatCannotStartRaisesAndNoClipIsRecorded)
     EXPECT_EQ(rig.panel.LblStatusRec()->text(), "STOP");
     EXPECT_FALSE(rig.TimerRec.isActive());
     EXPECT_TRUE(rig.recSettings.CheckBoxDelay()->isEnabled());
-    EXPECT_EQ(rig.dm.Sql_Clips().state(), catalogue::Dataset::State::Browse);
+    EXPECT_EQ(rig.dm.Sql_Clips().state(), data::Dataset::State::Browse);
 }
 
 TEST_F(RecordingControllerTest, RecWithTheWriterRunningFinishesItsFileAndAppendsTheClip) {

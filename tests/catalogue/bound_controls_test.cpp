@@ -9,18 +9,18 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/shared/funcoes.h"
-#include "app/shared/settings_store.h"
+#include "shell/funcoes.h"
+#include "shell/settings_store.h"
 #include "catalogue/data_module.h"
-#include "catalogue/dataset_table_model.h"
-#include "catalogue/line_edit_binder.h"
-#include "catalogue/lookup_combo_binder.h"
-#include "catalogue/memo_binder.h"
-#include "catalogue/record_navigator.h"
+#include "data/dataset_table_model.h"
+#include "data/line_edit_binder.h"
+#include "data/lookup_combo_binder.h"
+#include "data/memo_binder.h"
+#include "data/record_navigator.h"
 #include "catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
 
-using catalogue::Dataset;
+using data::Dataset;
 using catalogue::TDM;
 
 namespace {
@@ -28,8 +28,8 @@ namespace {
 class BoundControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        app::acessaRegistro("escrever", "tipo_padrao", "");
-        app::acessaRegistro("escrever", "interrogar", "0");
+        shell::acessaRegistro("escrever", "tipo_padrao", "");
+        shell::acessaRegistro("escrever", "interrogar", "0");
         file.exec("insert into tipos (TIPO) values ('VT'), ('CH')");
         file.addClip("00000002", "CH");
         file.addClip("00000001", "VT");
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(BoundControls, GridModelFollowsTheListAndCarriesMinimumWidths) {
-    catalogue::DatasetTableModel model(&dm.DsClipsPesquisa());
+    data::DatasetTableModel model(&dm.DsClipsPesquisa());
     model.setColumns({{"CODIGO", "Cód. midia", 65}, {"TIPO", "Tipo", 32}, {"DURACAO", "Duração", 61}});
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.columnCount(), 3);
@@ -55,7 +55,7 @@ TEST_F(BoundControls, GridModelFollowsTheListAndCarriesMinimumWidths) {
     for (const char* field : {"CODIGO", "TIPO", "DURACAO"}) dm.sql_clips_pesquisa().setFieldTag(field, 30);
     EXPECT_EQ(headers.count(), 3);
     for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(model.headerData(c, Qt::Horizontal, app::kColumnMinimumWidthRole).toInt(), 30);
+        EXPECT_EQ(model.headerData(c, Qt::Horizontal, shell::kColumnMinimumWidthRole).toInt(), 30);
 
     dm.sql_clips_pesquisa().setFilterText("tipo='CH'");
     dm.sql_clips_pesquisa().setFiltered(true);
@@ -75,8 +75,8 @@ TEST_F(BoundControls, GridModelFollowsTheListAndCarriesMinimumWidths) {
 
 TEST_F(BoundControls, EditsShowTheRecordAndTypingEditsIt) {
     QLineEdit codigo, arquivo;
-    new catalogue::LineEditBinder(&codigo, &dm.DsClips(), "CODIGO", catalogue::CharCase::Upper);
-    new catalogue::LineEditBinder(&arquivo, &dm.DsClips(), "ARQUIVO", catalogue::CharCase::Lower);
+    new data::LineEditBinder(&codigo, &dm.DsClips(), "CODIGO", data::CharCase::Upper);
+    new data::LineEditBinder(&arquivo, &dm.DsClips(), "ARQUIVO", data::CharCase::Lower);
     EXPECT_EQ(codigo.text(), "00000002");
     EXPECT_EQ(codigo.maxLength(), 25);
     clips().next();
@@ -99,7 +99,7 @@ TEST_F(BoundControls, EditsShowTheRecordAndTypingEditsIt) {
 
 TEST_F(BoundControls, DetachedControlsCatchUpWhenEnabled) {
     QLineEdit codigo;
-    new catalogue::LineEditBinder(&codigo, &dm.DsClips(), "CODIGO");
+    new data::LineEditBinder(&codigo, &dm.DsClips(), "CODIGO");
     clips().disableControls();
     clips().append();
     clips().field("CODIGO").setAsString("REC");
@@ -112,7 +112,7 @@ TEST_F(BoundControls, DetachedControlsCatchUpWhenEnabled) {
 
 TEST_F(BoundControls, MemoEditsTheNotes) {
     QPlainTextEdit memo;
-    new catalogue::MemoBinder(&memo, &dm.DsClips(), "DETALHE");
+    new data::MemoBinder(&memo, &dm.DsClips(), "DETALHE");
     EXPECT_TRUE(memo.toPlainText().isEmpty());
     EXPECT_EQ(clips().state(), Dataset::State::Browse) << "showing a record is no edit";
     memo.setFocus();
@@ -124,7 +124,7 @@ TEST_F(BoundControls, MemoEditsTheNotes) {
 
 TEST_F(BoundControls, LookupListOffersTheTypesAndStoresTheChoice) {
     QComboBox tipo;
-    new catalogue::LookupComboBinder(&tipo, &dm.DsClips(), "TIPO", &dm.DMTipos(), "TIPO");
+    new data::LookupComboBinder(&tipo, &dm.DsClips(), "TIPO", &dm.DMTipos(), "TIPO");
     ASSERT_EQ(tipo.count(), 2);
     EXPECT_EQ(tipo.itemText(0), "CH") << "the types in their dataset's order";
     EXPECT_EQ(tipo.currentText(), "CH");
@@ -147,8 +147,8 @@ TEST_F(BoundControls, LookupListOffersTheTypesAndStoresTheChoice) {
 }
 
 TEST_F(BoundControls, NavigatorShowsItsButtonsAndFollowsTheDataset) {
-    catalogue::RecordNavigator nav;
-    using B = catalogue::RecordNavigator;
+    data::RecordNavigator nav;
+    using B = data::RecordNavigator;
     nav.setDataSource(&dm.DsClips());
     nav.setVisibleButtons({B::Prior, B::Next, B::Delete, B::Cancel});
     const QStringList hints = {"Primeiro Clip",   "Clip anterior", "Próximo Clip", "Último clip",

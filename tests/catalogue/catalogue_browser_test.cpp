@@ -20,12 +20,12 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/shared/settings_store.h"
+#include "shell/settings_store.h"
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
-#include "catalogue/database_error.h"
-#include "catalogue/dataset_table_model.h"
+#include "data/database_error.h"
+#include "data/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
 #include "catalogue/search_statement.h"
 #include "catalogue_fixture.h"
@@ -33,13 +33,13 @@
 #include "support/scripted_dialogs.h"
 
 using catalogue::CatalogueBrowser;
-using catalogue::Dataset;
+using data::Dataset;
 using catalogue::TDM;
 
 namespace {
 
-void setSetting(const char* name, const QString& value) { app::acessaRegistro("escrever", name, value); }
-QString setting(const char* name) { return app::acessaRegistro("ler", name, "<absent>"); }
+void setSetting(const char* name, const QString& value) { shell::acessaRegistro("escrever", name, value); }
+QString setting(const char* name) { return shell::acessaRegistro("ler", name, "<absent>"); }
 
 void touch(const QString& path) {
     QDir().mkpath(QFileInfo(path).path());
@@ -402,10 +402,10 @@ TEST_F(BrowserTest, ColumnsFitTheGridWhenTheScreenIsNot1600Wide) {
     ASSERT_EQ(widths(), design);
     browser->fitColumnsToScreen(1600);
     EXPECT_EQ(widths(), design) << "a 1600 pixel screen keeps the design widths";
-    for (const catalogue::FieldDef& def : list().fields()) EXPECT_EQ(def.tag, 0) << def.name.toStdString();
+    for (const data::FieldDef& def : list().fields()) EXPECT_EQ(def.tag, 0) << def.name.toStdString();
 
     browser->fitColumnsToScreen(1920);
-    for (const catalogue::FieldDef& def : list().fields()) EXPECT_EQ(def.tag, 30) << def.name.toStdString();
+    for (const data::FieldDef& def : list().fields()) EXPECT_EQ(def.tag, 30) << def.name.toStdString();
     const int lines = 6;  // one grid line per column
     const int indicator = 11;
     int used = lines + indicator;
@@ -439,7 +439,7 @@ TEST_F(BrowserTest, TheEditPanelEditsTheCurrentClipAndSalvarPostsIt) {
     // A refused post leaves the clip in edit, and Salvar stays available.
     clips().edit();
     clips().field("TITULO").setAsString(QString(51, 'X'));
-    EXPECT_THROW(browser->save(), catalogue::DatabaseError);
+    EXPECT_THROW(browser->save(), data::DatabaseError);
     EXPECT_EQ(clips().state(), Dataset::State::Edit);
     EXPECT_TRUE(tab.btsalvar()->isEnabled());
     tab.navigatorCancel()->click();

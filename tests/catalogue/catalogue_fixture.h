@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
-#include "catalogue/connection.h"
+#include "data/connection.h"
 #include "catalogue/schema.h"
 
 // Readable QString values in failure messages.
@@ -29,7 +29,7 @@ public:
     // Runs `statement` with `params` on a connection of its own, so the data under test sees
     // the row only through its own reads.
     void exec(const QString& statement, const QVariantList& params = {}) const {
-        catalogue::Connection connection;
+        data::Connection connection;
         connection.addParam("Database=" + path_);
         connection.addParam("DriverID=MSAcc");
         connection.connect();
@@ -41,7 +41,7 @@ public:
 
     // A single value of the first row of `statement`.
     QVariant scalar(const QString& statement, const QVariantList& params = {}) const {
-        catalogue::Connection connection;
+        data::Connection connection;
         connection.addParam("Database=" + path_);
         connection.addParam("DriverID=MSAcc");
         connection.connect();

@@ -7,19 +7,19 @@
 #include <QSignalSpy>
 #include <optional>
 
-#include "app/shared/settings_store.h"
+#include "shell/settings_store.h"
 #include "catalogue/clip_files.h"
 #include "catalogue/data_module.h"
-#include "catalogue/database_error.h"
+#include "data/database_error.h"
 #include "catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
 
-using catalogue::Dataset;
+using data::Dataset;
 using catalogue::TDM;
 
 namespace {
 
-void setSetting(const char* name, const QString& value) { app::acessaRegistro("escrever", name, value); }
+void setSetting(const char* name, const QString& value) { shell::acessaRegistro("escrever", name, value); }
 
 void touch(const QString& path) {
     QDir().mkpath(QFileInfo(path).path());
@@ -274,7 +274,7 @@ TEST_F(ClipRules, AFailedPostLeavesTheClipInEditAndSaveOn) {
     QSignalSpy save(&dm, &TDM::saveEnabledChanged);
     clips().append();
     clips().field("INFO").setAsString(QString(300, 'i'));
-    EXPECT_THROW(clips().post(), catalogue::DatabaseError);
+    EXPECT_THROW(clips().post(), data::DatabaseError);
     EXPECT_EQ(clips().state(), Dataset::State::Insert);
     EXPECT_TRUE(save.last().at(0).toBool());
     EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 0);

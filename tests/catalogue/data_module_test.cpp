@@ -6,11 +6,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "app/shared/settings_store.h"
-#include "catalogue/database_error.h"
+#include "shell/settings_store.h"
+#include "data/database_error.h"
 #include "catalogue_fixture.h"
 
-using catalogue::Dataset;
+using data::Dataset;
 using catalogue::TDM;
 
 namespace {
@@ -98,7 +98,7 @@ TEST(DataModule, AMissingTableStopsTheConnectAtItsStep) {
         bool failed = false;
         try {
             dm.conecta(file.path(), c.order);
-        } catch (const catalogue::DatabaseError& error) {
+        } catch (const data::DatabaseError& error) {
             failed = true;
             EXPECT_NE(QString(error.what()).indexOf(c.dropped), -1) << c.name << ": " << error.what();
         }
@@ -118,7 +118,7 @@ TEST(DataModule, AFileThatIsNoCatalogueFailsAndIsLeftAsItWas) {
     const QString missing = dir.filePath("missing.mdb");
     for (const QString& path : {text, missing, dir.path()}) {
         TDM dm;
-        EXPECT_THROW(dm.conecta(path, Order::MainWindow), catalogue::DatabaseError) << path.toStdString();
+        EXPECT_THROW(dm.conecta(path, Order::MainWindow), data::DatabaseError) << path.toStdString();
         EXPECT_FALSE(dm.conexao().isConnected());
         EXPECT_EQ(openDatasets(dm), QList<bool>({false, false, false, false, false, false}));
     }
@@ -140,11 +140,11 @@ TEST(DataModule, ReconnectingMovesEveryDatasetToTheNewFile) {
 }
 
 TEST(DataModule, DefaultPathIsFerrowInTheProgramFolder) {
-    app::acessaRegistro("escrever", "database", "");
+    shell::acessaRegistro("escrever", "database", "");
     EXPECT_EQ(catalogue::configuredDatabasePath("/opt/varnel/"), "/opt/varnel/ferrow.mdb");
-    app::acessaRegistro("escrever", "database", "/srv/catalogo.mdb");
+    shell::acessaRegistro("escrever", "database", "/srv/catalogo.mdb");
     EXPECT_EQ(catalogue::configuredDatabasePath("/opt/varnel/"), "/srv/catalogo.mdb");
-    app::acessaRegistro("escrever", "database", "");
+    shell::acessaRegistro("escrever", "database", "");
 }
 
 TEST(DataModule, TypesAndClientsAreReferredToByValueOnly) {

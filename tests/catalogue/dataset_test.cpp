@@ -1,4 +1,4 @@
-#include "catalogue/dataset.h"
+#include "data/dataset.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <QSignalSpy>
 #include <functional>
 
-#include "catalogue/connection.h"
-#include "catalogue/database_error.h"
+#include "data/connection.h"
+#include "data/database_error.h"
 #include "catalogue/schema.h"
 #include "catalogue_fixture.h"
 
-using catalogue::DatabaseError;
-using catalogue::Dataset;
+using data::DatabaseError;
+using data::Dataset;
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
     QString code() { return clips.field("CODIGO").asString(); }
 
     catalogue_testing::CatalogueFile file;
-    catalogue::Connection connection;
+    data::Connection connection;
     Dataset clips{&connection};
 };
 
@@ -167,8 +167,8 @@ TEST_F(DatasetTest, FilterTextIsParsedNotExecuted) {
         EXPECT_EQ(clips.recordCount(), c.count) << c.name;
     }
     EXPECT_THROW(clips.setFilterText("tipo=1 or 1=1"), DatabaseError);
-    EXPECT_EQ(catalogue::FieldFilter::fromText("tipo='O''K'").value(), "O'K");
-    EXPECT_EQ(catalogue::FieldFilter("tipo", "O'K").text(), "tipo='O''K'");
+    EXPECT_EQ(data::FieldFilter::fromText("tipo='O''K'").value(), "O'K");
+    EXPECT_EQ(data::FieldFilter("tipo", "O'K").text(), "tipo='O''K'");
 }
 
 TEST_F(DatasetTest, EventsAndStatesComeInOrder) {
@@ -264,7 +264,7 @@ TEST_F(DatasetTest, TooLongTextIsRefusedAtPostAndTheRecordStaysInEdit) {
     EXPECT_EQ(file.scalar("select length(CODIGO) from clips").toInt(), 25);
 
     // The file refuses it too, whoever writes.
-    catalogue::Connection other;
+    data::Connection other;
     other.addParam("Database=" + file.path());
     other.addParam("DriverID=MSAcc");
     other.connect();
@@ -312,7 +312,7 @@ TEST_F(DatasetTest, DeleteMovesToTheNextOrThePreviousRecord) {
 TEST_F(DatasetTest, BeforeDeleteMayAbandonTheDeletion) {
     file.addClip("A");
     clips.open();
-    clips.setBeforeDelete([](Dataset&) { throw catalogue::Abort(); });
+    clips.setBeforeDelete([](Dataset&) { throw data::Abort(); });
     EXPECT_FALSE(clips.deleteRecord());
     EXPECT_EQ(clips.recordCount(), 1);
     EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 1);
@@ -376,7 +376,7 @@ TEST_F(DatasetTest, ValuesAsTextRealAndInteger) {
         {"ID", "1", 1.0, 1, false},
     };
     for (const Case& c : cases) {
-        catalogue::Field f = clips.field(c.field);
+        data::Field f = clips.field(c.field);
         EXPECT_EQ(f.asString(), c.text) << c.field;
         EXPECT_DOUBLE_EQ(f.asFloat(), c.real) << c.field;
         EXPECT_EQ(f.asInteger(), c.integer) << c.field;
@@ -442,7 +442,7 @@ TEST_F(DatasetTest, BothFetchPathsGiveTheSameResult) {
     file.exec("update clips set CUE_IN = 1.25, DETALHE = 'notas ç' where CODIGO = 'B'");
     Dataset viaQt(&connection);
     viaQt.setSql(clips.sql());
-    viaQt.setFetchPath(catalogue::FetchPath::QtSql);
+    viaQt.setFetchPath(data::FetchPath::QtSql);
     clips.open();
     viaQt.open();
     ASSERT_EQ(viaQt.fieldCount(), clips.fieldCount() + 0) << "fields come from the result";

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "engine/media_info.h"
+#include "engine/media/media_info.h"
 #include "support/media_fixtures.h"
 
 // Readable failure messages for texts (found by argument lookup, so it sits beside QString).

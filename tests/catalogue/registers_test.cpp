@@ -14,17 +14,17 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/shared/settings_store.h"
+#include "shell/settings_store.h"
 #include "catalogue/clients_register.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_types_register.h"
-#include "catalogue/record_navigator.h"
+#include "data/record_navigator.h"
 #include "catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
 
-using catalogue::Dataset;
-using catalogue::RecordNavigator;
+using data::Dataset;
+using data::RecordNavigator;
 using catalogue::TDM;
 using catalogue::TFrmClientes;
 using catalogue::TFrmTipo;
@@ -32,7 +32,7 @@ using catalogue::TFrmTipo;
 namespace {
 
 QString setting(const char* name, const QString& fallback = "<absent>") {
-    return app::acessaRegistro("ler", name, fallback);
+    return shell::acessaRegistro("ler", name, fallback);
 }
 
 // A click on the box's indicator (the middle of a wide box is outside its click area).
@@ -50,9 +50,9 @@ void forgetSetting(const char* name) {
 class ClientsRegister : public ::testing::Test {
 protected:
     void SetUp() override {
-        forgetSetting(app::settings::kClientePadrao);
-        forgetSetting(app::settings::kTipoPadrao);
-        app::acessaRegistro("escrever", "interrogar", "0");
+        forgetSetting(shell::settings::kClientePadrao);
+        forgetSetting(shell::settings::kTipoPadrao);
+        shell::acessaRegistro("escrever", "interrogar", "0");
     }
     void connect() { dm.conecta(file.path(), TDM::OpenOrder::MainWindow); }
     void addClients(std::initializer_list<const char*> names) {
@@ -83,24 +83,24 @@ TEST_F(ClientsRegister, PelmoraIsTheDefaultWhileNeverWrittenYetANewClipGetsNoCli
     dm.Sql_Clips().append();
     EXPECT_EQ(dm.Sql_Clips().field("CLIENTE").asString(), "");
     dm.Sql_Clips().cancel();
-    EXPECT_EQ(setting(app::settings::kClientePadrao), "<absent>");
+    EXPECT_EQ(setting(shell::settings::kClientePadrao), "<absent>");
 
     QPointer<TFrmClientes> frm = open();
     EXPECT_EQ(frm->DBEdit1()->text(), "ACME");
     EXPECT_FALSE(frm->Chk_Cliente()->isChecked());
-    EXPECT_EQ(setting(app::settings::kClientePadrao), "<absent>") << "an unchecked box writes nothing";
+    EXPECT_EQ(setting(shell::settings::kClientePadrao), "<absent>") << "an unchecked box writes nothing";
 
     QTest::mouseClick(frm->DBNavigator1()->button(RecordNavigator::Next), Qt::LeftButton);
     EXPECT_EQ(frm->DBEdit1()->text(), "PELMORA");
     EXPECT_TRUE(frm->Chk_Cliente()->isChecked());
     // The box checked by the rule counts as a click: the same value is written back.
-    EXPECT_EQ(setting(app::settings::kClientePadrao), "PELMORA");
+    EXPECT_EQ(setting(shell::settings::kClientePadrao), "PELMORA");
     delete frm;
 }
 
 TEST_F(ClientsRegister, CheckingMakesTheDefaultAndUncheckingKeepsThePreviousOne) {
     addClients({"ACME", "GLOBO", "PELMORA"});
-    app::acessaRegistro("escrever", app::settings::kClientePadrao, "GLOBO");
+    shell::acessaRegistro("escrever", shell::settings::kClientePadrao, "GLOBO");
     connect();
     QPointer<TFrmClientes> frm = open();
     QCheckBox* box = frm->Chk_Cliente();
@@ -114,12 +114,12 @@ TEST_F(ClientsRegister, CheckingMakesTheDefaultAndUncheckingKeepsThePreviousOne)
 
     clickBox(box);
     EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(setting(app::settings::kClientePadrao), "GLOBO");
+    EXPECT_EQ(setting(shell::settings::kClientePadrao), "GLOBO");
 
     dm.sql_clientes().last();
     EXPECT_FALSE(box->isChecked());
     clickBox(box);
-    EXPECT_EQ(setting(app::settings::kClientePadrao), "PELMORA");
+    EXPECT_EQ(setting(shell::settings::kClientePadrao), "PELMORA");
 
     // While a name is being typed the box keeps its state.
     QTest::mouseClick(frm->DBNavigator1()->button(RecordNavigator::Insert), Qt::LeftButton);
@@ -281,7 +281,7 @@ TEST_F(ClientsRegister, SelecionarWithoutAnyClipMakesNoClip) {
 class MediaTypesRegister : public ::testing::Test {
 protected:
     void SetUp() override {
-        forgetSetting(app::settings::kTipoPadrao);
+        forgetSetting(shell::settings::kTipoPadrao);
         programFolder = programDir.path() + "/";
         storage = storageDir.path();
     }
@@ -334,7 +334,7 @@ TEST_F(MediaTypesRegister, CriaTiposPadraoReplacesEveryTypeByTheSixDefaults) {
                                      {"PT", "clblack", "cllime"},    {"VH", "clwhite", "clblue"},
                                      {"CC", "clblack", "clFuchsia"}, {"ST", "clblack", "clgreen"}};
         ASSERT_EQ(own.scalar("select count(*) from tipos").toInt(), 6);
-        catalogue::Connection reader;
+        data::Connection reader;
         reader.addParam("Database=" + own.path());
         reader.addParam("DriverID=MSAcc");
         reader.connect();
@@ -457,13 +457,13 @@ TEST_F(MediaTypesRegister, TipoPadraoCheckBox) {
     QPointer<TFrmTipo> frm = open(storage);
     QCheckBox* box = frm->Chk_Tipo();
     EXPECT_FALSE(box->isChecked()) << "no default type until one is chosen";
-    EXPECT_EQ(setting(app::settings::kTipoPadrao), "<absent>");
+    EXPECT_EQ(setting(shell::settings::kTipoPadrao), "<absent>");
 
     clickBox(box);
-    EXPECT_EQ(setting(app::settings::kTipoPadrao), "CH");
+    EXPECT_EQ(setting(shell::settings::kTipoPadrao), "CH");
     clickBox(box);
     EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(setting(app::settings::kTipoPadrao), "CH") << "unchecking writes nothing";
+    EXPECT_EQ(setting(shell::settings::kTipoPadrao), "CH") << "unchecking writes nothing";
 
     dm.sql_tipos().next();
     EXPECT_FALSE(box->isChecked());

@@ -9,16 +9,16 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "catalogue/connection.h"
-#include "catalogue/database_error.h"
-#include "catalogue/dataset.h"
+#include "data/connection.h"
+#include "data/database_error.h"
+#include "data/dataset.h"
 #include "catalogue_fixture.h"
 
 namespace {
 
 TEST(Schema, EmptyCatalogueHasTheFiveTablesWithTheirColumns) {
     catalogue_testing::CatalogueFile file;
-    catalogue::Connection connection;
+    data::Connection connection;
     connection.addParam("Database=" + file.path());
     connection.addParam("DriverID=MSAcc");
     connection.connect();
@@ -68,7 +68,7 @@ TEST(Schema, NeverWritesOverAnExistingFile) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("someone's file");
     }
-    EXPECT_THROW(catalogue::createEmptyCatalogue(path), catalogue::DatabaseError);
+    EXPECT_THROW(catalogue::createEmptyCatalogue(path), data::DatabaseError);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "someone's file");
@@ -76,9 +76,9 @@ TEST(Schema, NeverWritesOverAnExistingFile) {
     // Nor over a catalogue, and a folder that cannot hold the file leaves nothing behind.
     const QString made = dir.filePath("made.mdb");
     catalogue::createEmptyCatalogue(made);
-    EXPECT_THROW(catalogue::createEmptyCatalogue(made), catalogue::DatabaseError);
+    EXPECT_THROW(catalogue::createEmptyCatalogue(made), data::DatabaseError);
     EXPECT_THROW(catalogue::createEmptyCatalogue(dir.filePath("no/such/folder.mdb")),
-                 catalogue::DatabaseError);
+                 data::DatabaseError);
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder.mdb")));
 }
 
@@ -88,11 +88,11 @@ TEST(Schema, APostedRowSurvivesAKilledProcess) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        catalogue::Connection connection;
+        data::Connection connection;
         connection.addParam("Database=" + file.path());
         connection.addParam("DriverID=MSAcc");
         connection.connect();
-        catalogue::Dataset clips(&connection);
+        data::Dataset clips(&connection);
         clips.setSql({"select * from clips"});
         clips.open();
         clips.append();

@@ -29,7 +29,7 @@ TEST(SearchStatement, FindsInAnyColumnWithinTheTypeFilter) {
     file.exec("update clips set CLIENTE = 'PELMORA' where CODIGO = '00000002'");
     catalogue::TDM dm;
     dm.conecta(file.path(), catalogue::TDM::OpenOrder::MainWindow);
-    catalogue::Dataset& list = dm.sql_clips_pesquisa();
+    data::Dataset& list = dm.sql_clips_pesquisa();
     struct Case {
         const char* name;
         const char* text;

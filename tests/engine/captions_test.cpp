@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/cea608_decoder.h"
-#include "engine/cea608_encoder.h"
-#include "engine/closed_caption_display.h"
-#include "engine/live_source.h"
-#include "engine/preview.h"
+#include "engine/captions/cea608_decoder.h"
+#include "engine/captions/cea608_encoder.h"
+#include "engine/captions/closed_caption_display.h"
+#include "engine/sources/live_source.h"
+#include "engine/consumers/preview.h"
 #include "support/wait.h"
 #include "test_sources.h"
 

@@ -1,7 +1,7 @@
 // The live source's configuration file: what a save holds comes back on load, options, damaged and
 // missing files, and a file naming a device this machine lacks.
 
-#include "engine/configuration_file.h"
+#include "engine/core/configuration_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "engine/error.h"
-#include "engine/live_source.h"
+#include "engine/core/error.h"
+#include "engine/sources/live_source.h"
 #include "test_sources.h"
 
 namespace {

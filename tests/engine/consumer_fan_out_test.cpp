@@ -7,10 +7,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "engine/error.h"
-#include "engine/event_sink.h"
-#include "engine/pipeline_consumer.h"
-#include "engine/preview.h"
+#include "engine/core/error.h"
+#include "engine/core/event_sink.h"
+#include "engine/consumers/pipeline_consumer.h"
+#include "engine/consumers/preview.h"
 #include "support/wait.h"
 #include "test_sources.h"
 

@@ -1,6 +1,6 @@
 // Telling H.264 access units that no other picture refers to from the bytes alone, in both layouts.
 
-#include "engine/h264_access_unit.h"
+#include "engine/media/h264_access_unit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/live_source.h"
+#include "engine/sources/live_source.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/error.h"
-#include "engine/event_sink.h"
-#include "engine/ui_thread.h"
+#include "engine/core/error.h"
+#include "engine/core/event_sink.h"
+#include "engine/core/ui_thread.h"
 #include "support/wait.h"
 #include "test_sources.h"
 

@@ -1,4 +1,4 @@
-#include "engine/media_info.h"
+#include "engine/media/media_info.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

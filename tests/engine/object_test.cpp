@@ -1,12 +1,12 @@
-#include "engine/object.h"
+#include "engine/core/object.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
-#include "engine/event_sink.h"
-#include "engine/live_source.h"
-#include "engine/pipeline_consumer.h"
-#include "engine/preview.h"
+#include "engine/core/error.h"
+#include "engine/core/event_sink.h"
+#include "engine/sources/live_source.h"
+#include "engine/consumers/pipeline_consumer.h"
+#include "engine/consumers/preview.h"
 #include "test_sources.h"
 
 namespace {

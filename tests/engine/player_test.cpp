@@ -1,7 +1,7 @@
 // The clip player on short files made with ffmpeg: playlist views, play/pause/stop, seeks, in and out
 // points, the end-of-file event, the background, levels and the output format its consumers receive.
 
-#include "engine/player.h"
+#include "engine/player/player.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/event_sink.h"
-#include "engine/media_info.h"
-#include "engine/pipeline_consumer.h"
-#include "engine/preview.h"
-#include "engine/preview_widget.h"
-#include "engine/writer.h"
+#include "engine/core/error.h"
+#include "engine/core/event_sink.h"
+#include "engine/media/media_info.h"
+#include "engine/consumers/pipeline_consumer.h"
+#include "engine/consumers/preview.h"
+#include "engine/consumers/preview_widget.h"
+#include "engine/consumers/writer.h"
 #include "support/media_fixtures.h"
 #include "support/wait.h"
 

@@ -1,4 +1,4 @@
-#include "engine/preview.h"
+#include "engine/consumers/preview.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <cstdlib>
 
-#include "engine/error.h"
-#include "engine/preview_widget.h"
+#include "engine/core/error.h"
+#include "engine/consumers/preview_widget.h"
 #include "support/wait.h"
 #include "test_sources.h"
 

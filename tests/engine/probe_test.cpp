@@ -5,7 +5,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace {
 

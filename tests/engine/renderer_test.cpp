@@ -2,16 +2,16 @@
 // producer and closing without disturbing it or its previews, moving to another source, formats and
 // rate control, and the errors the operator sees.
 
-#include "engine/renderer.h"
+#include "engine/consumers/renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
 #include <optional>
 
-#include "engine/closed_caption_display.h"
-#include "engine/error.h"
-#include "engine/preview.h"
+#include "engine/captions/closed_caption_display.h"
+#include "engine/core/error.h"
+#include "engine/consumers/preview.h"
 #include "support/wait.h"
 #include "test_sources.h"
 

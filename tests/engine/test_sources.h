@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "engine/device_control.h"
-#include "engine/formats.h"
-#include "engine/live_source.h"
+#include "engine/core/device_control.h"
+#include "engine/core/formats.h"
+#include "engine/sources/live_source.h"
 
 namespace engine_testing {
 

@@ -2,7 +2,7 @@
 // configuration names, readable even when the recording process is killed; its state and duration
 // reading; refusals that leave it stopped; the configuration and its parameter text.
 
-#include "engine/writer.h"
+#include "engine/consumers/writer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,9 +19,9 @@
 #include <map>
 #include <set>
 
-#include "engine/error.h"
-#include "engine/preview.h"
-#include "engine/writer_config.h"
+#include "engine/core/error.h"
+#include "engine/consumers/preview.h"
+#include "engine/consumers/writer_config.h"
 #include "support/media_fixtures.h"
 #include "support/wait.h"
 #include "test_sources.h"

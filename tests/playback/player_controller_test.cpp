@@ -25,19 +25,19 @@
 
 #include "../catalogue/catalogue_fixture.h"
 // Complete before the browser's header, whose inline accessors need them.
-#include "app/shared/funcoes.h"
-#include "app/shared/level_bar.h"
+#include "shell/funcoes.h"
+#include "shell/level_bar.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
-#include "catalogue/dataset_table_model.h"
+#include "data/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
-#include "engine/formats.h"
-#include "engine/pipeline_consumer.h"
-#include "engine/player.h"
-#include "engine/preview.h"
-#include "engine/preview_widget.h"
+#include "engine/core/formats.h"
+#include "engine/consumers/pipeline_consumer.h"
+#include "engine/player/player.h"
+#include "engine/consumers/preview.h"
+#include "engine/consumers/preview_widget.h"
 #include "playback/engine_events.h"
 #include "playback/player_panel.h"
 #include "support/media_fixtures.h"
@@ -111,7 +111,7 @@ protected:
     }
 
     int rowOf(const QString& codigo) {
-        catalogue::Dataset& list = dm.sql_clips_pesquisa();
+        data::Dataset& list = dm.sql_clips_pesquisa();
         const int f = list.fieldIndex("CODIGO");
         for (int row = 0; row < list.recordCount(); ++row)
             if (list.textAt(row, f) == codigo) return row;
@@ -161,7 +161,7 @@ protected:
     catalogue::MediaInspector inspector;
     std::unique_ptr<catalogue::CatalogueBrowser> browser;
     playback::PlayerPanel panel;
-    app::LevelBar vu;
+    shell::LevelBar vu;
     QTimer TimerPlay;
     QAction forward{"Forward"};
     QAction rewind{"Rewind"};
@@ -217,7 +217,7 @@ TEST_F(PlayerControllerTest, DoubleClickPlaysWithTheStoredCuesAndTheEndOfTheClip
     doubleClick("00000001");
     EXPECT_EQ(panel.LblStatusPlay()->text(), "PLAY");
     EXPECT_EQ(controller->arquivoAtual(), clipPath_);
-    EXPECT_EQ(panel.LblParcial()->text(), app::formataTempo(2.0 - 0.5));
+    EXPECT_EQ(panel.LblParcial()->text(), shell::formataTempo(2.0 - 0.5));
     EXPECT_FALSE(panel.BtExportar()->isEnabled());
     EXPECT_EQ(dm.Sql_Clips().field("CODIGO").asString(), "00000001");
 
@@ -225,7 +225,7 @@ TEST_F(PlayerControllerTest, DoubleClickPlaysWithTheStoredCuesAndTheEndOfTheClip
     EXPECT_NE(panel.TempoAtual()->text(), kZero);
     const double length = player.item(0)->times().length;
     EXPECT_NEAR(length, 3.0, 0.05);
-    EXPECT_EQ(panel.LblDuracao()->text(), app::formataTempo(length)) << "no out point: the whole file";
+    EXPECT_EQ(panel.LblDuracao()->text(), shell::formataTempo(length)) << "no out point: the whole file";
     EXPECT_GT(controller->posicaoAtual(), 0.0);
     EXPECT_TRUE(waitUntil([&] { return vu.position() > 0; })) << "the tone shows on the level bar";
 
@@ -448,7 +448,7 @@ TEST_F(PlayerControllerTest, CueMarkingStoresTheLastPositionReadAndEnablesExport
     EXPECT_GT(out, before - 0.25);
     EXPECT_EQ(stored("CUE_IN", codigo).toDouble(), in) << "the other cue keeps its value";
     EXPECT_TRUE(panel.BtExportar()->isEnabled());
-    EXPECT_EQ(panel.LblParcial()->text(), app::formataTempo(out - in));
+    EXPECT_EQ(panel.LblParcial()->text(), shell::formataTempo(out - in));
 
     // An in point after the out point is stored as it is, and the partial length goes negative.
     ASSERT_TRUE(waitUntil([&] { return controller->posicaoAtual() > out + 0.3; }));
@@ -456,7 +456,7 @@ TEST_F(PlayerControllerTest, CueMarkingStoresTheLastPositionReadAndEnablesExport
     const double lateIn = stored("CUE_IN", codigo).toDouble();
     EXPECT_GT(lateIn, out);
     EXPECT_EQ(stored("CUE_OUT", codigo).toDouble(), out);
-    EXPECT_EQ(panel.LblParcial()->text(), app::formataTempo(out - lateIn));
+    EXPECT_EQ(panel.LblParcial()->text(), shell::formataTempo(out - lateIn));
 
     // A click on "Total" or "Parcial" forgets the working cues, not the stored ones or the texts.
     for (QLabel* label : {panel.LblDuracao(), panel.LblParcial()}) {
@@ -490,10 +490,10 @@ TEST_F(PlayerControllerTest, AMissingClipPlaysTheLatestRecordingBetweenTheWorkin
     EXPECT_EQ(player.item(0)->source(), gravacao);
     EXPECT_DOUBLE_EQ(player.item(0)->times().in, 0.5);
     EXPECT_DOUBLE_EQ(player.item(0)->times().out, 2.0);
-    EXPECT_EQ(panel.LblParcial()->text(), app::formataTempo(1.5));
+    EXPECT_EQ(panel.LblParcial()->text(), shell::formataTempo(1.5));
     EXPECT_EQ(dm.Sql_Clips().field("CODIGO").asString(), missing) << "the edit panel follows the list";
     ASSERT_TRUE(waitUntil([&] { return controller->posicaoAtual() > 0.6; }));
-    EXPECT_EQ(panel.LblDuracao()->text(), app::formataTempo(2.0)) << "the total runs to the out point";
+    EXPECT_EQ(panel.LblDuracao()->text(), shell::formataTempo(2.0)) << "the total runs to the out point";
 }
 
 TEST_F(PlayerControllerTest, AStreamClipWithoutAFileIsHandedToTheEngineAsWrittenAndCanBeExported) {

@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/shared/settings_store.h"
-#include "catalogue/connection.h"
+#include "shell/settings_store.h"
+#include "data/connection.h"
 #include "catalogue/data_module.h"
 #include "catalogue/schema.h"
 #include "support/scripted_dialogs.h"
@@ -38,13 +38,13 @@ void forgetSetting(const char* name) {
     store.sync();
 }
 
-QString setting(const char* name) { return app::acessaRegistro("ler", name, "<absent>"); }
+QString setting(const char* name) { return shell::acessaRegistro("ler", name, "<absent>"); }
 
 // A catalogue file with rows of its own, made in `dir`.
 QString makeCatalogue(const QTemporaryDir& dir, const QString& name, const QStringList& statements) {
     const QString path = dir.filePath(name);
     catalogue::createEmptyCatalogue(path);
-    catalogue::Connection connection;
+    data::Connection connection;
     connection.addParam("Database=" + path);
     connection.addParam("DriverID=MSAcc");
     connection.connect();
@@ -57,7 +57,7 @@ QString makeCatalogue(const QTemporaryDir& dir, const QString& name, const QStri
 
 QStringList typeRows(TDM& dm) {
     QStringList rows;
-    catalogue::Dataset& tipos = dm.sql_tipos();
+    data::Dataset& tipos = dm.sql_tipos();
     for (tipos.first(); !tipos.eof(); tipos.next())
         rows << tipos.field("TIPO").asString() + "|" + tipos.field("DIRETORIO").asString() + "|" +
                     tipos.field("FONT_COLOR").asString() + "|" + tipos.field("FONT_BACK_COLOR").asString();
@@ -67,8 +67,8 @@ QStringList typeRows(TDM& dm) {
 class SetupDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        forgetSetting(app::settings::kDatabase);
-        forgetSetting(app::settings::kStorage);
+        forgetSetting(shell::settings::kDatabase);
+        forgetSetting(shell::settings::kStorage);
         programFolder = programDir.path() + "/";
         current = makeCatalogue(dataDir, "atual.mdb",
                                 {"insert into tipos (TIPO, DIRETORIO) values ('VT', '/old')"});
@@ -122,8 +122,8 @@ TEST_F(SetupDialog, EveryShowingReadsBothLocations) {
     frm.PageControl1()->setCurrentIndex(2);
     frm.close();
 
-    app::acessaRegistro("escrever", app::settings::kDatabase, "/data/ferrow.mdb");
-    app::acessaRegistro("escrever", app::settings::kStorage, "/data/clips");
+    shell::acessaRegistro("escrever", shell::settings::kDatabase, "/data/ferrow.mdb");
+    shell::acessaRegistro("escrever", shell::settings::kStorage, "/data/clips");
     frm.show();
     EXPECT_EQ(frm.EdBanco()->text(), "/data/ferrow.mdb");
     EXPECT_EQ(frm.EdStorage()->text(), "/data/clips");
@@ -141,14 +141,14 @@ TEST_F(SetupDialog, DadosConnectsAtOnceToTheChosenFile) {
 
     EXPECT_EQ(frm.EdBanco()->text(), other);
     EXPECT_EQ(dm.conexao().param("Database"), other);
-    for (catalogue::Dataset* ds : {&dm.Sql_Clips(), &dm.sql_tipos(), &dm.sql_clips_pesquisa(),
+    for (data::Dataset* ds : {&dm.Sql_Clips(), &dm.sql_tipos(), &dm.sql_clips_pesquisa(),
                                    &dm.sql_clientes(), &dm.sql_log(), &dm.sql_usuarios()})
         EXPECT_TRUE(ds->isActive());
     EXPECT_EQ(dm.sql_clientes().field("CLIENTE").asString(), "ACME");
     ASSERT_EQ(inUse.count(), 1);
     EXPECT_EQ(inUse[0][0].toString(), other);
     EXPECT_TRUE(dialogs.messages().isEmpty());
-    EXPECT_EQ(setting(app::settings::kDatabase), "<absent>") << "stored only by Salvar";
+    EXPECT_EQ(setting(shell::settings::kDatabase), "<absent>") << "stored only by Salvar";
 }
 
 TEST_F(SetupDialog, DadosCancelledConnectsToTheDefaultFileOfTheProgramFolder) {
@@ -177,7 +177,7 @@ TEST_F(SetupDialog, DadosOnAFileWithoutThePlayLogFails) {
               QString::fromUtf8(" Não foi possível conectar com o banco ") + noLog);
     EXPECT_EQ(dialogs.messages()[0].buttons, QMessageBox::Ok);
     EXPECT_EQ(frm.EdBanco()->text(), "");
-    for (catalogue::Dataset* ds :
+    for (data::Dataset* ds :
          {&dm.Sql_Clips(), &dm.sql_tipos(), &dm.sql_clips_pesquisa(), &dm.sql_clientes()})
         EXPECT_TRUE(ds->isActive());
     EXPECT_FALSE(dm.sql_log().isActive());
@@ -186,7 +186,7 @@ TEST_F(SetupDialog, DadosOnAFileWithoutThePlayLogFails) {
 
     // Salvar afterwards stores the empty path, which the next start reads as the default file.
     QTest::mouseClick(frm.BtSalvar(), Qt::LeftButton);
-    EXPECT_EQ(setting(app::settings::kDatabase), "");
+    EXPECT_EQ(setting(shell::settings::kDatabase), "");
 }
 
 TEST_F(SetupDialog, StorageConfirmedRecreatesTheDefaultTypesThere) {
@@ -205,7 +205,7 @@ TEST_F(SetupDialog, StorageConfirmedRecreatesTheDefaultTypesThere) {
                                          "PT|" + f + "|clblack|cllime", "VH|" + f + "|clwhite|clblue",
                                          "CC|" + f + "|clblack|clFuchsia", "ST|" + f + "|clblack|clgreen"}));
     EXPECT_TRUE(dialogs.messages().isEmpty());
-    EXPECT_EQ(setting(app::settings::kStorage), "<absent>") << "stored only by Salvar";
+    EXPECT_EQ(setting(shell::settings::kStorage), "<absent>") << "stored only by Salvar";
 }
 
 // A cancelled folder choice keeps the operator's types (and the shown folder).
@@ -259,8 +259,8 @@ TEST_F(SetupDialog, SalvarStoresBothLocationsAndNothingElse) {
     dialogs.clear();
     QTest::mouseClick(frm.BtSalvar(), Qt::LeftButton);
 
-    EXPECT_EQ(setting(app::settings::kDatabase), "/typed/by/hand.mdb");
-    EXPECT_EQ(setting(app::settings::kStorage), storageDir.path());
+    EXPECT_EQ(setting(shell::settings::kDatabase), "/typed/by/hand.mdb");
+    EXPECT_EQ(setting(shell::settings::kStorage), storageDir.path());
     EXPECT_TRUE(dialogs.asked().isEmpty());
     EXPECT_TRUE(frm.isVisible()) << "the dialog stays open";
     EXPECT_EQ(dm.conexao().param("Database"), current) << "typing a path connects nothing";

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/media_info.h"
+#include "engine/media/media_info.h"
 
 namespace testing_support {
 

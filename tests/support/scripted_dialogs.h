@@ -8,11 +8,11 @@
 #include <QString>
 #include <deque>
 
-#include "app/shared/dialogs.h"
+#include "shell/dialogs.h"
 
 namespace testing_support {
 
-class ScriptedDialogs : public app::Dialogs {
+class ScriptedDialogs : public shell::Dialogs {
 public:
     struct Asked {
         QString kind;  // "message", "open", "save", "folder", "color"
@@ -23,8 +23,8 @@ public:
         QString dir;  // the folder a chooser started in
     };
 
-    ScriptedDialogs() { app::Dialogs::install(this); }
-    ~ScriptedDialogs() override { app::Dialogs::install(nullptr); }
+    ScriptedDialogs() { shell::Dialogs::install(this); }
+    ~ScriptedDialogs() override { shell::Dialogs::install(nullptr); }
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 

@@ -1,0 +1,26 @@
+#pragma once
+// Comparison without regard to case that covers accented letters ("AÇÃO" equals "ação"), on
+// UTF-8 text as the catalogue stores it. Folding is Unicode simple case folding, one code
+// point to one, so lengths never change.
+
+#include <QStringView>
+#include <string>
+#include <string_view>
+
+namespace data {
+
+// Folds one code point.
+char32_t foldCodePoint(char32_t c);
+
+// Decodes the next code point of `text` at `pos` and advances `pos`; a malformed byte gives
+// U+FFFD and advances by one.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
+// The folded code points of a text.
+std::u32string foldedText(QStringView text);
+std::u32string foldedText(std::string_view utf8);
+
+// Whether the folded `utf8` equals `key` (already folded), or with `prefix` begins with it.
+bool foldedMatches(std::string_view utf8, const std::u32string& key, bool prefix);
+
+}  // namespace data

@@ -1,0 +1,310 @@
+#include "engine/consumers/writer.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <mutex>
+
+#include "engine/core/consumer_core.h"
+#include "engine/core/engine.h"
+#include "engine/core/error.h"
+#include "engine/core/gst_handles.h"
+#include "engine/consumers/writer_config.h"
+#include "engine/consumers/writer_session.h"
+
+namespace engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Time the end of the media may take through the consumer's own queue before the writer ends the file
+// from its side; the rest of the close wait is for the encoders and the muxer.
+constexpr milliseconds kFeedDrainWait{2000};
+
+bool isFalse(const QString& value) {
+    const QString v = value.trimmed().toLower();
+    return v == "false" || v == "0";
+}
+
+}  // namespace
+
+struct Writer::Impl {
+    explicit Impl(Writer* owner);
+
+    void build(GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout);
+    void finish();
+    void startOn(const std::shared_ptr<ProducerHub>& producer);
+    std::shared_ptr<WriterSession> currentSession() const {
+        std::lock_guard lock(mutex);
+        return session;
+    }
+    void onReport(const QString& event, const QString& detail);
+
+    static GstFlowReturn onSample(GstAppSink* sink, Impl* d, MediaKind kind);
+
+    Writer* const self;
+    WriterConfig config;
+    QString fileName;
+    std::shared_ptr<ConsumerCore> core;
+
+    // What the builder needs for the file of the current recording; user-interface thread.
+    WriterPlan plan;
+    QString sessionFile;
+    bool keepCaptions = true;
+
+    mutable std::mutex mutex;  // what the streaming threads and state() read
+    std::shared_ptr<WriterSession> session;
+    std::weak_ptr<ProducerHub> hub;
+    ElementPtr feedVideo;  // the consumer's sources of its current pipeline
+    ElementPtr feedAudio;
+
+    WriterReadings readings;
+    std::atomic<bool> recording{false};
+};
+
+Writer::Impl::Impl(Writer* owner) : self(owner) {
+    // A generous queue in front of the writer: bursts of encoder work are absorbed there, and the
+    // producer is never held up by a slow disk or encoder.
+    ConsumerCore::Queues queues;
+    queues.videoBuffers = 30;
+    queues.audioTime = GST_SECOND;
+    queues.zeroAtFirstBuffer = true;
+    core = std::make_shared<ConsumerCore>(
+        QStringLiteral("writer"),
+        [this](GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout) {
+            build(bin, sources, layout);
+        },
+        [this](const QString& event, const QString& detail) { onReport(event, detail); }, queues);
+    core->setBeforeStop([this] {
+        if (std::shared_ptr<WriterSession> s = currentSession()) s->releaseFeed();
+    });
+}
+
+void Writer::Impl::onReport(const QString& event, const QString& detail) {
+    if (event == kEventError) {
+        // The feed broke or the file failed: end what was written so the file stays whole.
+        recording = false;
+        if (std::shared_ptr<WriterSession> s = currentSession()) {
+            s->endOfStream(MediaKind::Video);
+            s->endOfStream(MediaKind::Audio);
+        }
+    }
+    self->raiseEvent(event, detail);
+}
+
+void Writer::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout) {
+    std::shared_ptr<WriterSession> s = currentSession();
+    if (s) {
+        s->rebase();  // the producer restarted: the same file goes on
+    } else {
+        s = std::make_shared<WriterSession>(plan, layout, sessionFile, keepCaptions, readings,
+                                            [this](const QString& reason) { core->fail(reason); });
+        std::lock_guard lock(mutex);
+        session = s;
+    }
+    for (MediaKind kind : {MediaKind::Video, MediaKind::Audio}) {
+        GstElement* source = kind == MediaKind::Video ? sources.video : sources.audio;
+        if (source == nullptr) continue;
+        GstElement* sink =
+            makeElement("appsink", kind == MediaKind::Video ? "to_file_video" : "to_file_audio");
+        gst_bin_add(bin, sink);
+        g_object_set(sink, "sync", FALSE, "enable-last-sample", FALSE, nullptr);
+        GstAppSinkCallbacks callbacks{};
+        if (kind == MediaKind::Video) {
+            callbacks.new_sample = [](GstAppSink* appsink, gpointer data) {
+                return onSample(appsink, static_cast<Impl*>(data), MediaKind::Video);
+            };
+            callbacks.eos = [](GstAppSink*, gpointer data) {
+                if (auto s = static_cast<Impl*>(data)->currentSession()) s->endOfStream(MediaKind::Video);
+            };
+        } else {
+            callbacks.new_sample = [](GstAppSink* appsink, gpointer data) {
+                return onSample(appsink, static_cast<Impl*>(data), MediaKind::Audio);
+            };
+            callbacks.eos = [](GstAppSink*, gpointer data) {
+                if (auto s = static_cast<Impl*>(data)->currentSession()) s->endOfStream(MediaKind::Audio);
+            };
+        }
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+        if (!gst_element_link(source, sink)) throw Error("The writer cannot take this source.");
+    }
+    std::lock_guard lock(mutex);
+    feedVideo = addRef(sources.video);
+    feedAudio = addRef(sources.audio);
+}
+
+GstFlowReturn Writer::Impl::onSample(GstAppSink* sink, Impl* d, MediaKind kind) {
+    SamplePtr sample(gst_app_sink_pull_sample(sink));
+    if (!sample) return GST_FLOW_OK;
+    // Pushing may wait for the encoder; only this consumer's own thread waits, never the producer.
+    if (std::shared_ptr<WriterSession> s = d->currentSession()) s->push(kind, sample.get());
+    return GST_FLOW_OK;
+}
+
+void Writer::Impl::startOn(const std::shared_ptr<ProducerHub>& producer) {
+    plan = config.plan();
+    sessionFile = fileName;
+    keepCaptions = !isFalse(self->property(kPropEmbedCc));
+    readings.reset();
+    const bool existed = QFileInfo::exists(fileName);
+    {
+        std::lock_guard lock(mutex);
+        hub = producer;
+    }
+    try {
+        core->start(producer);
+    } catch (const Error&) {
+        if (std::shared_ptr<WriterSession> s = currentSession()) s->stop();
+        {
+            std::lock_guard lock(mutex);
+            session.reset();
+            hub.reset();
+        }
+        if (!existed) QFile::remove(fileName);
+        throw;
+    }
+    recording = true;
+}
+
+void Writer::Impl::finish() {
+    recording = false;
+    std::shared_ptr<WriterSession> s = currentSession();
+    if (!s) {
+        core->close();
+        return;
+    }
+    const Clock::time_point deadline = Clock::now() + milliseconds(kCloseWaitMs);
+    const auto remaining = [&] {
+        return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
+    };
+    core->disarm();  // nothing new enters the consumer's queue
+    if (!s->failed()) {
+        ElementPtr video, audio;
+        {
+            std::lock_guard lock(mutex);
+            video = addRef(feedVideo.get());
+            audio = addRef(feedAudio.get());
+        }
+        // The end of stream goes in behind what the consumer still holds, so nothing already received
+        // is lost; it reaches the file through the bridge.
+        bool queued = false;
+        if (core->pipeline() != nullptr) {
+            for (GstElement* feed : {video.get(), audio.get()})
+                if (feed != nullptr)
+                    queued = gst_app_src_end_of_stream(GST_APP_SRC(feed)) == GST_FLOW_OK || queued;
+        }
+        if (queued) s->waitFinished(std::min(kFeedDrainWait, remaining()));
+        if (!s->finished() && !s->failed()) {
+            s->endOfStream(MediaKind::Video);
+            s->endOfStream(MediaKind::Audio);
+            s->waitFinished(remaining());
+        }
+    }
+    s->stop();
+    core->close();
+    std::lock_guard lock(mutex);
+    session.reset();
+    feedVideo.reset();
+    feedAudio.reset();
+    hub.reset();
+}
+
+Writer::Writer() : d_(std::make_unique<Impl>(this)) {
+    initialize();
+    setProperty(kPropEmbedCc, QStringLiteral("true"));
+    setProperty(kPropPlayWhileRec, QStringLiteral("true"));
+}
+
+Writer::~Writer() {
+    d_->finish();
+    d_->core->forgetOwner();
+    d_->core->close();
+}
+
+void Writer::setOutput(const QString& fileName, const QString& parameters) {
+    WriterConfig next = d_->config;
+    const bool namedFormat = next.applyText(parameters);
+    if (!fileName.isEmpty() && !namedFormat) next.followExtension(QFileInfo(fileName).suffix());
+
+    const bool active = d_->currentSession() != nullptr || d_->recording;
+    if (fileName.isEmpty()) {
+        d_->config = next;
+        if (parameters.trimmed().isEmpty() && active) {
+            d_->finish();
+            raiseEvent(QString::fromLatin1(kEventClosed));
+        }
+        return;
+    }
+    d_->config = next;
+    d_->fileName = fileName;
+    if (!active) return;
+    std::shared_ptr<ProducerHub> producer;
+    {
+        std::lock_guard lock(d_->mutex);
+        producer = d_->hub.lock();
+    }
+    d_->finish();
+    if (producer) d_->startOn(producer);
+}
+
+QString Writer::outputFile() const { return d_->fileName; }
+
+WriterConfig& Writer::configuration() { return d_->config; }
+
+const WriterConfig& Writer::configuration() const { return d_->config; }
+
+void Writer::start(Object* source) {
+    if (source == nullptr) throw Error("The writer needs a source to record.");
+    std::shared_ptr<ProducerHub> producer = source->producerHub();
+    if (!producer)
+        throw Error(QStringLiteral("\"%1\" delivers no picture or sound to record.").arg(source->name()));
+    if (state() != kStateClosed) {
+        std::shared_ptr<ProducerHub> current;
+        {
+            std::lock_guard lock(d_->mutex);
+            current = d_->hub.lock();
+        }
+        if (current == producer) return;
+        throw Error(
+            QStringLiteral("The writer is already recording \"%1\"; stop it before recording another source.")
+                .arg(d_->sessionFile));
+    }
+    d_->finish();  // what a failure left behind
+    if (d_->fileName.isEmpty()) throw Error("The writer has no file to record to: set its output first.");
+    d_->startOn(producer);
+}
+
+void Writer::close() {
+    const bool wasActive = d_->currentSession() != nullptr || d_->recording;
+    d_->finish();
+    if (wasActive) raiseEvent(QString::fromLatin1(kEventClosed));
+}
+
+int Writer::state() const {
+    if (!d_->recording || d_->core->state() != kStateRunning) return kStateClosed;
+    std::lock_guard lock(d_->mutex);
+    std::shared_ptr<ProducerHub> producer = d_->hub.lock();
+    return producer && !producer->running() ? kStatePaused : kStateRunning;
+}
+
+std::optional<QString> Writer::computedProperty(const QString& name) const {
+    if (name == kPropStatVideoTime)
+        return QString::number(static_cast<double>(d_->readings.videoTime.load()) / GST_SECOND, 'f', 3);
+    if (name == kPropStatVideoFrames) return QString::number(d_->core->videoFrames());
+    if (name == kPropStatVideoFramesWritten) return QString::number(d_->readings.videoFramesEncoded.load());
+    if (name == kPropStatVideoFramesRepeated || name == kPropStatVideoFramesSkipped) {
+        if (std::shared_ptr<WriterSession> s = d_->currentSession()) s->readRateCounters();
+        const auto& count = name == kPropStatVideoFramesRepeated ? d_->readings.videoFramesRepeated
+                                                                 : d_->readings.videoFramesSkipped;
+        return QString::number(count.load());
+    }
+    if (name == kPropStatAudioBuffers) return QString::number(d_->core->audioBuffers());
+    return std::nullopt;
+}
+
+}  // namespace engine

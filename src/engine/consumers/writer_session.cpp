@@ -1,0 +1,432 @@
+#include "engine/consumers/writer_session.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+
+#include "engine/core/error.h"
+
+namespace engine {
+
+namespace {
+
+// Frames and audio buffers (20 ms each) the writer's sources hold before the feeding thread waits for
+// the encoder; beyond that the consumer's own queue absorbs bursts, so a slow start of the encoder
+// loses nothing.
+constexpr guint64 kVideoQueue = 8;
+constexpr guint64 kAudioQueue = 50;
+// The feeding thread is woken as each buffer leaves its source; this only bounds a missed wake-up.
+constexpr auto kRoomWait = std::chrono::milliseconds(20);
+// More pictures than any encoder holds back (x264's look-ahead is at most 250).
+constexpr std::size_t kEncoderHeldMax = 300;
+
+GstElement* addMade(GstBin* bin, const QString& factory, const char* name = nullptr) {
+    return addElement(bin, factory.toUtf8().constData(), name);
+}
+
+void link(GstElement* from, GstElement* to, const QString& what) {
+    linkChain({from, to}, what + QStringLiteral(" (%1 does not fit %2)."));
+}
+
+void applyProperties(GstElement* element, const WriterElement& choice) {
+    for (const auto& [name, value] : choice.properties) {
+        const QByteArray key = name.toUtf8();
+        GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), key.constData());
+        GValue parsed = G_VALUE_INIT;
+        bool ok = spec != nullptr;
+        if (ok) {
+            g_value_init(&parsed, spec->value_type);
+            ok = gst_value_deserialize_with_pspec(&parsed, value.toUtf8().constData(), spec) &&
+                 !g_param_value_validate(spec, &parsed);
+            if (ok) g_object_set_property(G_OBJECT(element), key.constData(), &parsed);
+            g_value_unset(&parsed);
+        }
+        if (!ok) throw Error(QStringLiteral("%1 refuses the setting %2=%3").arg(choice.option, name, value));
+    }
+}
+
+GstElement* addSource(GstBin* bin, const char* name) {
+    GstElement* src = makeElement("appsrc", name);
+    gst_bin_add(bin, src);
+    // Not live: the muxer waits for every stream instead of timing out on one, so nothing is lost.
+    // The queue is bounded by push(), which waits for room itself.
+    g_object_set(src, "format", GST_FORMAT_TIME, "is-live", FALSE, "block", FALSE, "max-bytes",
+                 static_cast<guint64>(0), "max-buffers", static_cast<guint64>(0), nullptr);
+    gst_app_src_set_stream_type(GST_APP_SRC(src), GST_APP_STREAM_TYPE_STREAM);
+    return src;
+}
+
+CapsPtr rawCaps(const char* media, const QString& format) {
+    CapsPtr caps(gst_caps_new_empty_simple(media));
+    if (!format.isEmpty())
+        gst_caps_set_simple(caps.get(), "format", G_TYPE_STRING, format.toUtf8().constData(), nullptr);
+    return caps;
+}
+
+// Audioconvert matrix taking `first` (and the channel after it when `width` is 2) of `channels`.
+GValue pickChannels(int channels, int first, int width) {
+    GValue matrix = G_VALUE_INIT;
+    g_value_init(&matrix, GST_TYPE_ARRAY);
+    for (int out = 0; out < width; ++out) {
+        GValue row = G_VALUE_INIT;
+        g_value_init(&row, GST_TYPE_ARRAY);
+        for (int in = 0; in < channels; ++in) {
+            GValue gain = G_VALUE_INIT;
+            g_value_init(&gain, G_TYPE_FLOAT);
+            g_value_set_float(&gain, in == first + out ? 1.0f : 0.0f);
+            gst_value_array_append_and_take_value(&row, &gain);
+        }
+        gst_value_array_append_and_take_value(&matrix, &row);
+    }
+    return matrix;
+}
+
+gboolean dropCaptionMeta(GstBuffer*, GstMeta** meta, gpointer) {
+    if ((*meta)->info->api == GST_VIDEO_CAPTION_META_API_TYPE) *meta = nullptr;
+    return TRUE;
+}
+
+}  // namespace
+
+WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout, const QString& fileName,
+                             bool keepCaptions, WriterReadings& readings, ErrorHandler onError)
+    : fileName_(fileName), keepCaptions_(keepCaptions), readings_(readings), onError_(std::move(onError)) {
+    const auto cannot = [&](const QString& why) {
+        return Error(QStringLiteral("The recording \"%1\" cannot start: %2").arg(fileName, why));
+    };
+    const QFileInfo file(fileName);
+    if (!file.absoluteDir().exists())
+        throw cannot(QStringLiteral("the folder \"%1\" does not exist.").arg(file.absolutePath()));
+    if (file.isDir()) throw cannot(QStringLiteral("it is a folder."));
+    if (!layout.video && !layout.audio)
+        throw cannot(QStringLiteral("the source delivers no picture or sound."));
+
+    PipelineHandle pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("writer-file"))));
+    GstBin* bin = pipeline.bin();
+    try {
+        GstElement* muxer = addMade(bin, plan.muxer.factory, "muxer");
+        applyProperties(muxer, plan.muxer);
+        GstElement* sink = addMade(bin, QStringLiteral("filesink"), "file");
+        g_object_set(sink, "location", QFile::encodeName(fileName).constData(), "sync", FALSE, "async", FALSE,
+                     nullptr);
+        link(muxer, sink, QStringLiteral("the container cannot be written"));
+        if (layout.video) buildVideo(bin, muxer, plan);
+        if (layout.audio) buildAudio(bin, muxer, plan, layout.audioChannels);
+    } catch (const Error& error) {
+        throw cannot(error.message());
+    }
+
+    BusPtr bus(gst_element_get_bus(pipeline.get()));
+    gst_bus_set_sync_handler(bus.get(), &WriterSession::onBusMessage, this, nullptr);
+    pipeline_ = std::move(pipeline);
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE || failed_) {
+        QString reason;
+        {
+            std::lock_guard lock(errorMutex_);
+            reason = lastError_;
+        }
+        stop();
+        throw cannot(reason.isEmpty() ? QStringLiteral("its pipeline did not start.") : reason);
+    }
+    started_ = true;
+}
+
+WriterSession::~WriterSession() { stop(); }
+
+void WriterSession::buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan& plan) {
+    GstElement* src = addSource(bin, "video_in");
+    // A constant frame rate: AVI counts frames, not times, so a dropped frame would pull sound and
+    // picture apart; videorate repeats the previous picture instead (a reference, not a copy).
+    GstElement* rate = addMade(bin, QStringLiteral("videorate"));
+    GstElement* convert = addMade(bin, QStringLiteral("videoconvert"));
+    GstElement* scale = addMade(bin, QStringLiteral("videoscale"));
+    GstElement* lock = addMade(bin, QStringLiteral("capsfilter"));
+    CapsPtr caps = rawCaps("video/x-raw", plan.video.rawFormat);
+    g_object_set(lock, "caps", caps.get(), nullptr);
+    GstElement* encoder = addMade(bin, plan.video.factory);
+    applyProperties(encoder, plan.video);
+    GstElement* last = encoder;
+    const QString refused = QStringLiteral("%1 cannot encode this picture").arg(plan.video.option);
+    link(src, rate, refused);
+    link(rate, convert, refused);
+    link(convert, scale, refused);
+    link(scale, lock, refused);
+    link(lock, encoder, refused);
+    if (!plan.video.parser.isEmpty()) {
+        last = addMade(bin, plan.video.parser);
+        link(encoder, last, refused);
+    }
+    link(last, muxer,
+         QStringLiteral("the container %1 cannot take %2").arg(plan.muxer.option, plan.video.option));
+
+    // Pictures handed to the encoder, and what the frame rate lock did to get them.
+    PadPtr in(gst_element_get_static_pad(encoder, "sink"));
+    gst_pad_add_probe(
+        in.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            static_cast<WriterSession*>(data)->countEncoded(GST_PAD_PROBE_INFO_BUFFER(info));
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+    PadPtr out(gst_element_get_static_pad(encoder, "src"));
+    gst_segment_init(&encodedSegment_, GST_FORMAT_TIME);
+    gst_pad_add_probe(
+        out.get(),
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            static_cast<WriterSession*>(data)->restampEncoded(info);
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+    watchRoom(src);
+    videoSrc_ = addRef(src);
+    videoLock_ = addRef(lock);
+    videoRate_ = addRef(rate);
+}
+
+void WriterSession::countEncoded(GstBuffer* buffer) {
+    {
+        std::lock_guard lock(encoderMutex_);
+        // The file's timeline starts at zero with no gaps in its segment: a time on it is a running time.
+        encoderTimes_.push_back(GST_BUFFER_PTS(buffer));
+        // An encoder that leaves pictures out never takes their times; keep only what one can hold.
+        if (encoderTimes_.size() > kEncoderHeldMax) encoderTimes_.pop_front();
+    }
+    readings_.videoFramesEncoded.fetch_add(1);
+}
+
+void WriterSession::readRateCounters() {
+    if (!videoRate_ || stopping_) return;
+    guint64 repeated = 0;
+    guint64 skipped = 0;
+    g_object_get(videoRate_.get(), "duplicate", &repeated, "drop", &skipped, nullptr);
+    readings_.videoFramesRepeated.store(repeated);
+    readings_.videoFramesSkipped.store(skipped);
+}
+
+void WriterSession::restampEncoded(GstPadProbeInfo* info) {
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            if (segment->format == GST_FORMAT_TIME) gst_segment_copy_into(segment, &encodedSegment_);
+        }
+        return;
+    }
+    GstClockTime taken = GST_CLOCK_TIME_NONE;
+    {
+        std::lock_guard lock(encoderMutex_);
+        if (!encoderTimes_.empty()) {
+            taken = encoderTimes_.front();
+            encoderTimes_.pop_front();
+        }
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    // Some encoders of the libav family stamp every picture with the largest time there is, which
+    // makes a muxer wait for that time forever. They do not reorder pictures, so the picture that
+    // comes out is the one that went in first; its time goes on the encoder's output timeline
+    // (encoders may move that timeline, by 1000 hours, to make room for reordering).
+    const bool bogus =
+        !GST_BUFFER_PTS_IS_VALID(buffer) || GST_BUFFER_PTS(buffer) >= static_cast<GstClockTime>(G_MAXINT64);
+    if (!bogus || !GST_CLOCK_TIME_IS_VALID(taken)) return;
+    taken = gst_segment_position_from_running_time(&encodedSegment_, GST_FORMAT_TIME, taken);
+    if (!GST_CLOCK_TIME_IS_VALID(taken)) return;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = taken;
+    GST_BUFFER_DTS(buffer) = taken;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+}
+
+void WriterSession::buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan& plan, int channels) {
+    GstElement* src = addSource(bin, "audio_in");
+    // Gaps are filled with silence, for the same reason as the constant frame rate.
+    GstElement* rate = addMade(bin, QStringLiteral("audiorate"));
+    const QString refused = QStringLiteral("%1 cannot encode this sound").arg(plan.audio.option);
+    const QString unfit =
+        QStringLiteral("the container %1 cannot take %2").arg(plan.muxer.option, plan.audio.option);
+    link(src, rate, refused);
+
+    // One track, or one per channel pair: channels 1-2, 3-4, ... (an odd last channel alone).
+    struct Track {
+        int first;
+        int width;
+    };
+    std::vector<Track> tracks;
+    if (plan.splitChannels && channels > 2) {
+        for (int first = 0; first < channels; first += 2)
+            tracks.push_back({first, std::min(2, channels - first)});
+    } else {
+        tracks.push_back({0, 0});
+    }
+    GstElement* feed = rate;
+    if (tracks.size() > 1) {
+        feed = addMade(bin, QStringLiteral("tee"));
+        link(rate, feed, refused);
+    }
+    for (const Track& track : tracks) {
+        GstElement* head = feed;
+        if (tracks.size() > 1) {
+            head = addMade(bin, QStringLiteral("queue"));
+            link(feed, head, refused);
+        }
+        GstElement* convert = addMade(bin, QStringLiteral("audioconvert"));
+        if (track.width > 0) {
+            GValue matrix = pickChannels(channels, track.first, track.width);
+            g_object_set_property(G_OBJECT(convert), "mix-matrix", &matrix);
+            g_value_unset(&matrix);
+        }
+        GstElement* resample = addMade(bin, QStringLiteral("audioresample"));
+        GstElement* filter = addMade(bin, QStringLiteral("capsfilter"));
+        CapsPtr caps = rawCaps("audio/x-raw", plan.audio.rawFormat);
+        if (track.width > 0) gst_caps_set_simple(caps.get(), "channels", G_TYPE_INT, track.width, nullptr);
+        g_object_set(filter, "caps", caps.get(), nullptr);
+        link(head, convert, refused);
+        link(convert, resample, refused);
+        link(resample, filter, refused);
+        GstElement* last = filter;
+        if (!plan.audio.factory.isEmpty()) {
+            GstElement* encoder = addMade(bin, plan.audio.factory);
+            applyProperties(encoder, plan.audio);
+            link(last, encoder, refused);
+            last = encoder;
+        }
+        if (!plan.audio.parser.isEmpty()) {
+            GstElement* parser = addMade(bin, plan.audio.parser);
+            link(last, parser, refused);
+            last = parser;
+        }
+        link(last, muxer, unfit);
+    }
+    watchRoom(src);
+    audioSrc_ = addRef(src);
+}
+
+void WriterSession::push(MediaKind kind, GstSample* sample) {
+    GstElement* src = kind == MediaKind::Video ? videoSrc_.get() : audioSrc_.get();
+    GstBuffer* in = gst_sample_get_buffer(sample);
+    if (src == nullptr || in == nullptr || !GST_BUFFER_PTS_IS_VALID(in) || failed_) return;
+    const guint64 room = kind == MediaKind::Video ? kVideoQueue : kAudioQueue;
+    // The feeding thread must be free when its pipeline is stopped (a producer restart, a close): once
+    // the feed is released the buffer goes in beyond the limit instead of waiting.
+    {
+        std::unique_lock lock(roomMutex_);
+        while (gst_app_src_get_current_level_buffers(GST_APP_SRC(src)) >= room && !feedReleased_) {
+            if (failed_ || stopping_) return;
+            room_.wait_for(lock, kRoomWait);
+        }
+    }
+    GstClockTime pts = 0;
+    {
+        std::lock_guard lock(mutex_);
+        GstCaps* caps = gst_sample_get_caps(sample);
+        CapsPtr& known = kind == MediaKind::Video ? videoCaps_ : audioCaps_;
+        if (caps != nullptr && (!known || !gst_caps_is_equal(caps, known.get()))) {
+            if (kind == MediaKind::Video && !videoLocked_ && videoLock_) {
+                // The file keeps the first picture size and rate; a source that changes format later is
+                // scaled and re-timed to it, as a container cannot change them mid-file.
+                CapsPtr fixed(gst_caps_new_empty_simple("video/x-raw"));
+                const GstStructure* s = gst_caps_get_structure(caps, 0);
+                GstStructure* f = gst_caps_get_structure(fixed.get(), 0);
+                for (const char* field : {"width", "height", "framerate", "pixel-aspect-ratio"})
+                    if (const GValue* v = gst_structure_get_value(s, field))
+                        gst_structure_set_value(f, field, v);
+                GstCaps* current = nullptr;
+                g_object_get(videoLock_.get(), "caps", &current, nullptr);
+                CapsPtr owned(current);
+                if (owned && !gst_caps_is_empty(owned.get()))
+                    if (const GValue* format =
+                            gst_structure_get_value(gst_caps_get_structure(owned.get(), 0), "format"))
+                        gst_structure_set_value(f, "format", format);
+                g_object_set(videoLock_.get(), "caps", fixed.get(), nullptr);
+                videoLocked_ = true;
+            }
+            gst_app_src_set_caps(GST_APP_SRC(src), caps);
+            known.reset(gst_caps_ref(caps));
+        }
+        pts = GST_BUFFER_PTS(in) + base_;
+        const GstClockTime end = pts + (GST_BUFFER_DURATION_IS_VALID(in) ? GST_BUFFER_DURATION(in) : 0);
+        if (end > end_) end_ = end;
+        if (kind == MediaKind::Video && end > readings_.videoTime.load()) readings_.videoTime.store(end);
+    }
+    // A new header on the same memory: the picture and sound are shared with the producer.
+    GstBuffer* out = gst_buffer_copy(in);
+    GST_BUFFER_PTS(out) = pts;
+    GST_BUFFER_DTS(out) = GST_CLOCK_TIME_NONE;
+    if (!keepCaptions_ && kind == MediaKind::Video) gst_buffer_foreach_meta(out, &dropCaptionMeta, nullptr);
+    gst_app_src_push_buffer(GST_APP_SRC(src), out);
+}
+
+void WriterSession::rebase() {
+    std::lock_guard lock(mutex_);
+    base_ = end_;
+    feedReleased_ = false;
+}
+
+void WriterSession::releaseFeed() {
+    feedReleased_ = true;
+    room_.notify_all();
+}
+
+void WriterSession::watchRoom(GstElement* source) {
+    PadPtr pad(gst_element_get_static_pad(source, "src"));
+    gst_pad_add_probe(
+        pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            static_cast<WriterSession*>(data)->room_.notify_all();
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+}
+
+void WriterSession::endOfStream(MediaKind kind) {
+    GstElement* src = kind == MediaKind::Video ? videoSrc_.get() : audioSrc_.get();
+    if (src != nullptr) gst_app_src_end_of_stream(GST_APP_SRC(src));
+}
+
+bool WriterSession::waitFinished(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(doneMutex_);
+    done_.wait_for(lock, timeout, [this] { return finished_.load() || failed_.load(); });
+    return finished_;
+}
+
+void WriterSession::stop() {
+    if (pipeline_) readRateCounters();  // the frame rate lock forgets them when it stops
+    stopping_ = true;
+    room_.notify_all();
+    if (!pipeline_) return;
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    BusPtr bus(gst_element_get_bus(pipeline_.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    pipeline_.reset();
+}
+
+GstBusSyncReply WriterSession::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
+    auto* self = static_cast<WriterSession*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+        {
+            std::lock_guard lock(self->doneMutex_);
+            self->finished_ = true;
+        }
+        self->done_.notify_all();
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        const QString text = messageErrorText(message);
+        {
+            std::lock_guard lock(self->errorMutex_);
+            if (self->lastError_.isEmpty()) self->lastError_ = text;
+        }
+        const bool first = !self->failed_.exchange(true);
+        { std::lock_guard lock(self->doneMutex_); }
+        self->done_.notify_all();
+        // While the pipeline is being started the constructor reports the error itself.
+        if (first && self->started_ && self->onError_)
+            self->onError_(QStringLiteral("The recording \"%1\" stopped: %2").arg(self->fileName_, text));
+        stopPipelineLater(GST_MESSAGE_SRC(message));
+    }
+    return GST_BUS_DROP;
+}
+
+}  // namespace engine

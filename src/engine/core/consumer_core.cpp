@@ -1,0 +1,216 @@
+#include "engine/core/consumer_core.h"
+
+#include <gst/app/gstappsrc.h>
+
+#include <utility>
+
+#include "engine/core/error.h"
+#include "engine/core/object.h"
+
+namespace engine {
+
+namespace {
+
+GstElement* addSource(GstBin* bin, const char* name, GstClockTime latency) {
+    GstElement* src = makeElement("appsrc", name);
+    gst_bin_add(bin, src);
+    g_object_set(src, "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE, "min-latency",
+                 static_cast<gint64>(latency), "max-bytes", static_cast<guint64>(0), "leaky-type",
+                 GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
+    gst_app_src_set_stream_type(GST_APP_SRC(src), GST_APP_STREAM_TYPE_STREAM);
+    return src;
+}
+
+}  // namespace
+
+ConsumerCore::ConsumerCore(QString name, Builder builder, Reporter reporter, Queues queues)
+    : name_(std::move(name)),
+      builder_(std::move(builder)),
+      queues_(queues),
+      reporter_(std::move(reporter)),
+      state_(kStateClosed) {}
+
+ConsumerCore::~ConsumerCore() { teardown(); }
+
+void ConsumerCore::setMedia(bool video, bool audio) {
+    if (video == wantVideo_ && audio == wantAudio_) return;
+    wantVideo_ = video;
+    wantAudio_ = audio;
+    rebuild();
+}
+
+void ConsumerCore::rebuild() {
+    std::shared_ptr<ProducerHub> hub = hub_.lock();
+    if (state_ == kStateRunning && hub && hub->running()) arm(hub->timing(), hub->layout());
+}
+
+void ConsumerCore::start(std::shared_ptr<ProducerHub> hub) {
+    close();
+    failed_ = false;
+    started_ = false;
+    videoFrames_ = 0;
+    audioBuffers_ = 0;
+    hub_ = hub;
+    state_ = kStateRunning;
+    try {
+        hub->attach(shared_from_this());
+    } catch (...) {
+        state_ = kStateClosed;
+        hub_.reset();
+        teardown();
+        throw;
+    }
+}
+
+void ConsumerCore::close() {
+    if (std::shared_ptr<ProducerHub> hub = hub_.lock()) hub->detach(this);
+    hub_.reset();
+    teardown();
+    state_ = kStateClosed;
+}
+
+void ConsumerCore::forgetOwner() {
+    beforeStop_ = nullptr;
+    std::lock_guard lock(reportMutex_);
+    reporter_ = nullptr;
+}
+
+void ConsumerCore::arm(const ProducerTiming& timing, const StreamLayout& layout) {
+    teardown();
+    if (state_ != kStateRunning) return;
+
+    PipelineHandle pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(qPrintable(name_)))));
+    Sources sources;
+    if (wantVideo_ && layout.video) sources.video = addSource(pipeline.bin(), "video_in", timing.latency);
+    if (wantAudio_ && layout.audio) sources.audio = addSource(pipeline.bin(), "audio_in", timing.latency);
+    if (sources.video != nullptr) g_object_set(sources.video, "max-buffers", queues_.videoBuffers, nullptr);
+    if (sources.audio != nullptr) g_object_set(sources.audio, "max-time", queues_.audioTime, nullptr);
+    builder_(pipeline.bin(), sources, layout);
+
+    GstClockTime offset = 0;
+    if (timing.clock != nullptr) {
+        // Run on the producer's clock, with time zero at the producer's present moment less its
+        // latency: the buffers about to arrive then start this consumer's timeline at about zero, and
+        // sinks that synchronise play them when the producer's own timing says.
+        const GstClockTime now = gst_clock_get_time(timing.clock);
+        const GstClockTime running = now > timing.baseTime ? now - timing.baseTime : 0;
+        offset = running > timing.latency ? running - timing.latency : 0;
+        gst_pipeline_use_clock(GST_PIPELINE(pipeline.get()), timing.clock);
+        gst_element_set_start_time(pipeline.get(), GST_CLOCK_TIME_NONE);
+        gst_element_set_base_time(pipeline.get(), timing.baseTime + offset);
+    }
+    BusPtr bus(gst_element_get_bus(pipeline.get()));
+    gst_bus_set_sync_handler(bus.get(), &ConsumerCore::onBusMessage, this, nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        lastError_.clear();
+    }
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+        QString reason;
+        {
+            std::lock_guard lock(mutex_);
+            reason = lastError_.isEmpty() ? QStringLiteral("its pipeline did not start") : lastError_;
+        }
+        throw Error(QStringLiteral("The %1 could not start: %2").arg(name_, reason));
+    }
+    pipeline_ = std::move(pipeline);
+    std::lock_guard lock(mutex_);
+    videoSrc_ = addRef(sources.video);
+    audioSrc_ = addRef(sources.audio);
+    offset_ = offset;
+    zeroSet_ = !queues_.zeroAtFirstBuffer;
+    armed_ = true;
+}
+
+void ConsumerCore::disarm() {
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+}
+
+void ConsumerCore::push(MediaKind kind, GstSample* sample) {
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!armed_) return;
+        GstElement* src = kind == MediaKind::Video ? videoSrc_.get() : audioSrc_.get();
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (src == nullptr || buffer == nullptr) return;
+
+        GstClockTime time = GST_BUFFER_PTS(buffer);
+        if (const GstSegment* segment = gst_sample_get_segment(sample);
+            segment != nullptr && GST_CLOCK_TIME_IS_VALID(time))
+            time = gst_segment_to_running_time(segment, GST_FORMAT_TIME, time);
+        if (!GST_CLOCK_TIME_IS_VALID(time) || time < offset_) return;  // from before this consumer joined
+        if (!zeroSet_) {
+            // Zero is the first picture's time; sound from before it is left out.
+            if (kind != MediaKind::Video && videoSrc_) return;
+            offset_ = time;
+            zeroSet_ = true;
+        }
+
+        CapsPtr& known = kind == MediaKind::Video ? videoCaps_ : audioCaps_;
+        GstCaps* caps = gst_sample_get_caps(sample);
+        if (caps != nullptr && caps != known.get()) {
+            if (!known || !gst_caps_is_equal(caps, known.get())) gst_app_src_set_caps(GST_APP_SRC(src), caps);
+            known.reset(gst_caps_ref(caps));
+        }
+        // A copy of the buffer's header only: the memory is shared with the producer and every other
+        // consumer; what differs is the timestamp on this consumer's timeline.
+        GstBuffer* copy = gst_buffer_copy(buffer);
+        GST_BUFFER_PTS(copy) = time - offset_;
+        GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+        if (gst_app_src_push_buffer(GST_APP_SRC(src), copy) != GST_FLOW_OK) return;
+        (kind == MediaKind::Video ? videoFrames_ : audioBuffers_).fetch_add(1);
+        first = !started_.exchange(true);
+    }
+    if (first) report(QString::fromLatin1(kEventStarted), {});
+}
+
+void ConsumerCore::fail(const QString& reason) {
+    if (failed_.exchange(true)) return;
+    state_ = kStateClosed;
+    disarm();
+    if (std::shared_ptr<ProducerHub> hub = hub_.lock()) hub->detach(this);
+    report(QString::fromLatin1(kEventError), reason);
+}
+
+GstBusSyncReply ConsumerCore::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
+    auto* self = static_cast<ConsumerCore*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        const QString text = messageErrorText(message);
+        {
+            std::lock_guard lock(self->mutex_);
+            if (self->lastError_.isEmpty()) self->lastError_ = text;
+        }
+        self->fail(QStringLiteral("The %1 stopped: %2").arg(self->name_, text));
+        stopPipelineLater(GST_MESSAGE_SRC(message));
+    }
+    // Nobody reads this bus asynchronously; every message is handled here and dropped.
+    return GST_BUS_DROP;
+}
+
+void ConsumerCore::teardown() {
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = false;
+        videoSrc_.reset();
+        audioSrc_.reset();
+        videoCaps_.reset();
+        audioCaps_.reset();
+    }
+    if (!pipeline_) return;
+    if (beforeStop_) beforeStop_();
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    BusPtr bus(gst_element_get_bus(pipeline_.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    pipeline_.reset();
+}
+
+void ConsumerCore::report(const QString& event, const QString& detail) {
+    std::lock_guard lock(reportMutex_);
+    if (reporter_) reporter_(event, detail);
+}
+
+}  // namespace engine

@@ -1,0 +1,423 @@
+#include "engine/sources/live_source.h"
+
+#include <gst/app/gstappsink.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "engine/sources/capture_branch.h"
+#include "engine/sources/device_catalog.h"
+#include "engine/core/engine.h"
+#include "engine/core/error.h"
+#include "engine/core/format_list.h"
+#include "engine/core/gst_handles.h"
+#include "engine/sources/live_source_config.h"
+#include "engine/core/producer_hub.h"
+
+namespace engine {
+
+namespace {
+
+constexpr GstClockTime kLevelInterval = 40 * GST_MSECOND;
+constexpr GstClockTime kStartWait = 3 * GST_SECOND;
+
+bool isTrue(const QString& value) { return value == "true" || value == "1"; }
+
+GstClockTime upstreamLatency(GstElement* sink) {
+    PadPtr pad(gst_element_get_static_pad(sink, "sink"));
+    QueryPtr query(gst_query_new_latency());
+    GstClockTime min = 0;
+    if (pad && gst_pad_peer_query(pad.get(), query.get())) {
+        gboolean live = FALSE;
+        gst_query_parse_latency(query.get(), &live, &min, nullptr);
+        if (!GST_CLOCK_TIME_IS_VALID(min)) min = 0;
+    }
+    return min;
+}
+
+}  // namespace
+
+struct LiveSource::Impl {
+    explicit Impl(LiveSource* owner) : self(owner) {}
+
+    const CatalogDevice& videoDevice() const {
+        DeviceCatalog& catalog = DeviceCatalog::instance();
+        const CatalogDevice* device = catalog.findVideo(videoName);
+        return device != nullptr ? *device : catalog.defaultVideo();
+    }
+    const CatalogDevice& audioDevice() const {
+        DeviceCatalog& catalog = DeviceCatalog::instance();
+        const CatalogDevice* device = catalog.findAudio(audioName);
+        return device != nullptr ? *device : catalog.defaultAudio();
+    }
+    static QString lineOf(const CatalogDevice& device, const QString& chosen) {
+        return device.lines.contains(chosen) ? chosen : device.lines.first();
+    }
+    std::vector<VideoFormat> videoFormats() const {
+        std::vector<VideoFormat> formats;
+        for (int code : videoDevice().formatCodes)
+            if (auto format = videoFormatByCode(code)) formats.push_back(*format);
+        return formats;
+    }
+    std::vector<AudioFormat> audioFormats() const {
+        std::vector<AudioFormat> formats;
+        for (int code : audioDevice().formatCodes)
+            if (auto format = audioFormatByCode(code)) formats.push_back(*format);
+        return formats;
+    }
+
+    CaptureOptions captureOptions() const {
+        CaptureOptions options;
+        const bool vanc = isTrue(self->property(kPropVancCapture));
+        options.captureCaptions = vanc && isTrue(self->property(kPropVancCaptureCc));
+        options.captureAncillary = vanc && isTrue(self->property(kPropVancCaptureAnc));
+        options.tenBit = isTrue(self->property(kPropOutput10Bit));
+        return options;
+    }
+
+    void build();
+    void stop();
+    void restartIfRunning();
+    void failed(const QString& reason);
+
+    static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer data);
+    static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer data);
+    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer data);
+
+    LiveSource* const self;
+    std::shared_ptr<ProducerHub> hub = std::make_shared<ProducerHub>();
+    PipelineHandle pipeline;
+    QString videoName;  // empty: the default device
+    QString videoLine;
+    QString audioName;
+    QString audioLine;
+    int videoCode = 0;  // 0: the first format of the device
+    int audioCode = 0;
+    QString trackName;
+    CaptureOptions runningOptions;  // what the running capture was built with
+
+    std::atomic<int> state{kStateClosed};
+    std::atomic<bool> firstBuffer{false};
+    std::atomic<bool> startDone{false};  // start() returned; later errors are reported as events
+    std::mutex errorMutex;
+    QString lastError;
+};
+
+void LiveSource::Impl::build() {
+    const CatalogDevice& vDevice = videoDevice();
+    const CatalogDevice& aDevice = audioDevice();
+    const std::vector<VideoFormat> vFormats = videoFormats();
+    const std::vector<AudioFormat> aFormats = audioFormats();
+    if (vFormats.empty() || aFormats.empty())
+        throw Error(QStringLiteral("The device \"%1\" offers no format the program can use.")
+                        .arg(vFormats.empty() ? vDevice.name : aDevice.name));
+    const VideoFormat& vFormat =
+        vFormats[static_cast<std::size_t>(format_list::positionOf(vFormats, videoCode))];
+    const AudioFormat& aFormat =
+        aFormats[static_cast<std::size_t>(format_list::positionOf(aFormats, audioCode))];
+
+    const CaptureOptions options = captureOptions();
+    runningOptions = options;
+
+    PipelineHandle built(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("live-source"))));
+    GstBin* bin = built.bin();
+
+    GstAppSinkCallbacks videoCallbacks{};
+    videoCallbacks.new_sample = &Impl::onVideoSample;
+    GstElement* videoSink = makeElement("appsink", "video_out");
+    gst_bin_add(bin, videoSink);
+    // The hub copies each sample out at once; the appsink itself never holds or waits for frames.
+    g_object_set(videoSink, "sync", FALSE, "enable-last-sample", FALSE, "max-buffers", 1u, nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(videoSink), &videoCallbacks, this, nullptr);
+    if (!gst_element_link(addVideoCapture(bin, vDevice, lineOf(vDevice, videoLine), vFormat, options),
+                          videoSink))
+        throw Error(QStringLiteral("The device \"%1\" cannot deliver %2.").arg(vDevice.name, vFormat.name));
+
+    GstAppSinkCallbacks audioCallbacks{};
+    audioCallbacks.new_sample = &Impl::onAudioSample;
+    GstElement* level = makeElement("level");
+    gst_bin_add(bin, level);
+    g_object_set(level, "interval", kLevelInterval, "post-messages", TRUE, nullptr);
+    GstElement* audioSink = makeElement("appsink", "audio_out");
+    gst_bin_add(bin, audioSink);
+    g_object_set(audioSink, "sync", FALSE, "enable-last-sample", FALSE, "max-buffers", 1u, nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(audioSink), &audioCallbacks, this, nullptr);
+    if (!gst_element_link(addAudioCapture(bin, aDevice, lineOf(aDevice, audioLine), aFormat), level) ||
+        !gst_element_link(level, audioSink))
+        throw Error(QStringLiteral("The device \"%1\" cannot deliver %2.").arg(aDevice.name, aFormat.name));
+
+    BusPtr bus(gst_element_get_bus(built.get()));
+    gst_bus_set_sync_handler(bus.get(), &Impl::onBusMessage, this, nullptr);
+    {
+        std::lock_guard lock(errorMutex);
+        lastError.clear();
+    }
+    firstBuffer = false;
+    trackName = aDevice.name;
+    hub->levels()->reset(1);
+    state = kStateRunning;
+    pipeline = std::move(built);
+
+    GstStateChangeReturn change = gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    if (change == GST_STATE_CHANGE_ASYNC)
+        change = gst_element_get_state(pipeline.get(), nullptr, nullptr, kStartWait);
+    QString error;
+    {
+        std::lock_guard lock(errorMutex);
+        error = lastError;
+    }
+    // A card without a signal stays waiting (ASYNC) without error: that is a running source.
+    if (change == GST_STATE_CHANGE_FAILURE || !error.isEmpty()) {
+        stop();
+        throw Error(
+            QStringLiteral("The live source could not start on \"%1\": %2")
+                .arg(vDevice.name, error.isEmpty() ? QStringLiteral("the device did not start.") : error));
+    }
+
+    ClockPtr clock(gst_element_get_clock(pipeline.get()));
+    const GstClockTime latency = std::max(upstreamLatency(videoSink), upstreamLatency(audioSink));
+    StreamLayout layout;
+    layout.video = true;
+    layout.audio = true;
+    layout.audioChannels = aFormat.channels;
+    layout.interlaced = vFormat.interlaced;
+    hub->producerStarted(clock.get(), gst_element_get_base_time(pipeline.get()), latency, layout);
+    startDone = true;
+}
+
+void LiveSource::Impl::stop() {
+    startDone = false;
+    hub->producerStopped();
+    if (pipeline) {
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        BusPtr bus(gst_element_get_bus(pipeline.get()));
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+        pipeline.reset();
+    }
+    hub->levels()->reset(0);
+    state = kStateClosed;
+}
+
+void LiveSource::Impl::restartIfRunning() {
+    if (state != kStateRunning) return;
+    stop();
+    build();
+}
+
+void LiveSource::Impl::failed(const QString& reason) {
+    if (state.exchange(kStateClosed) != kStateRunning) return;
+    hub->producerStopped();
+    hub->levels()->reset(0);
+    self->raiseEvent(QString::fromLatin1(kEventError), reason);
+}
+
+GstFlowReturn LiveSource::Impl::onVideoSample(GstAppSink* sink, gpointer data) {
+    auto* d = static_cast<Impl*>(data);
+    SamplePtr sample(gst_app_sink_pull_sample(sink));
+    if (!sample) return GST_FLOW_OK;
+    d->hub->deliver(MediaKind::Video, sample.get());
+    if (!d->firstBuffer.exchange(true)) d->self->raiseEvent(QString::fromLatin1(kEventStarted));
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn LiveSource::Impl::onAudioSample(GstAppSink* sink, gpointer data) {
+    auto* d = static_cast<Impl*>(data);
+    SamplePtr sample(gst_app_sink_pull_sample(sink));
+    if (sample) d->hub->deliver(MediaKind::Audio, sample.get());
+    return GST_FLOW_OK;
+}
+
+GstBusSyncReply LiveSource::Impl::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
+    auto* d = static_cast<Impl*>(data);
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ELEMENT: {
+            const GstStructure* structure = gst_message_get_structure(message);
+            if (structure == nullptr || !gst_structure_has_name(structure, "level")) break;
+            const GValue* peaks = gst_structure_get_value(structure, "peak");
+            if (peaks == nullptr || !G_VALUE_HOLDS_BOXED(peaks)) break;
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            const auto* array = static_cast<const GValueArray*>(g_value_get_boxed(peaks));
+            double values[LevelStore::kMaxChannels];
+            const int channels = std::min<int>(static_cast<int>(array->n_values), LevelStore::kMaxChannels);
+            for (int c = 0; c < channels; ++c) values[c] = g_value_get_double(&array->values[c]);
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            d->hub->levels()->update(0, values, channels);
+            break;
+        }
+        case GST_MESSAGE_ERROR: {
+            const QString text = messageErrorText(message);
+            {
+                std::lock_guard lock(d->errorMutex);
+                if (d->lastError.isEmpty()) d->lastError = text;
+            }
+            // After a successful start an error stops the capture (during start, start() reports it).
+            if (d->startDone) {
+                d->failed(QStringLiteral("The live source stopped: %1").arg(text));
+                stopPipelineLater(GST_MESSAGE_SRC(message));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    // Nobody reads this bus asynchronously; every message is handled here and dropped.
+    return GST_BUS_DROP;
+}
+
+LiveSource::LiveSource() : d_(std::make_unique<Impl>(this)) {
+    initialize();
+    DeviceCatalog::instance();
+}
+
+LiveSource::~LiveSource() { d_->stop(); }
+
+void LiveSource::start(Object* source) {
+    if (source != nullptr)
+        throw Error("The live source captures from its device and takes no source object.");
+    if (d_->state == kStateRunning) return;
+    d_->stop();
+    d_->build();
+}
+
+void LiveSource::close() {
+    const bool wasRunning = d_->state == kStateRunning || d_->pipeline;
+    d_->stop();
+    if (wasRunning) raiseEvent(QString::fromLatin1(kEventClosed));
+}
+
+int LiveSource::state() const { return d_->state; }
+
+bool LiveSource::propertyChanged(const QString& name, const QString&) {
+    // Only a card that captures ancillary data acts on these, and only when it opens.
+    if (!name.startsWith(QLatin1String("device::")) || d_->state != kStateRunning) return true;
+    if (d_->videoDevice().backend != DeviceBackend::Decklink) return true;
+    const CaptureOptions wanted = d_->captureOptions();
+    const CaptureOptions& running = d_->runningOptions;
+    if (wanted.captureCaptions != running.captureCaptions ||
+        wanted.captureAncillary != running.captureAncillary || wanted.tenBit != running.tenBit)
+        d_->restartIfRunning();
+    return true;
+}
+
+std::shared_ptr<ProducerHub> LiveSource::producerHub() const { return d_->hub; }
+
+int LiveSource::deviceCount(const QString& type) const {
+    DeviceCatalog& catalog = DeviceCatalog::instance();
+    if (type == kDeviceVideo) return static_cast<int>(catalog.videoDevices().size());
+    if (type == kDeviceAudio) return static_cast<int>(catalog.audioDevices().size());
+    if (type == kDeviceVideoLine) return static_cast<int>(d_->videoDevice().lines.size());
+    if (type == kDeviceAudioLine) return static_cast<int>(d_->audioDevice().lines.size());
+    return 0;
+}
+
+DeviceEntry LiveSource::deviceAt(const QString& type, int index) const {
+    if (index < 0 || index >= deviceCount(type))
+        throw Error(QStringLiteral("There is no entry %1 in the \"%2\" list.").arg(index).arg(type));
+    DeviceCatalog& catalog = DeviceCatalog::instance();
+    const auto i = static_cast<std::size_t>(index);
+    if (type == kDeviceVideo) return {catalog.videoDevices()[i].name, catalog.videoDevices()[i].description};
+    if (type == kDeviceAudio) return {catalog.audioDevices()[i].name, catalog.audioDevices()[i].description};
+    const CatalogDevice& device = type == kDeviceVideoLine ? d_->videoDevice() : d_->audioDevice();
+    return {device.lines[index], QStringLiteral("Input line of %1").arg(device.name)};
+}
+
+void LiveSource::selectDevice(const QString& type, const QString& name) {
+    DeviceCatalog& catalog = DeviceCatalog::instance();
+    if (type == kDeviceVideo || type == kDeviceAudio) {
+        const bool video = type == kDeviceVideo;
+        if ((video ? catalog.findVideo(name) : catalog.findAudio(name)) == nullptr)
+            throw Error(
+                QStringLiteral("There is no %1 device named \"%2\".").arg(video ? "video" : "audio", name));
+        (video ? d_->videoName : d_->audioName) = name;
+        (video ? d_->videoLine : d_->audioLine).clear();
+    } else if (type == kDeviceVideoLine || type == kDeviceAudioLine) {
+        const bool video = type == kDeviceVideoLine;
+        const CatalogDevice& device = video ? d_->videoDevice() : d_->audioDevice();
+        if (!device.lines.contains(name))
+            throw Error(
+                QStringLiteral("The device \"%1\" has no input line named \"%2\".").arg(device.name, name));
+        (video ? d_->videoLine : d_->audioLine) = name;
+    } else {
+        throw Error(QStringLiteral("\"%1\" is not a kind of device.").arg(type));
+    }
+    d_->restartIfRunning();
+}
+
+DeviceEntry LiveSource::currentDevice(const QString& type) const {
+    if (type == kDeviceVideo) return {d_->videoDevice().name, d_->videoDevice().description};
+    if (type == kDeviceAudio) return {d_->audioDevice().name, d_->audioDevice().description};
+    if (type == kDeviceVideoLine) return {Impl::lineOf(d_->videoDevice(), d_->videoLine), {}};
+    if (type == kDeviceAudioLine) return {Impl::lineOf(d_->audioDevice(), d_->audioLine), {}};
+    return {};
+}
+
+int LiveSource::videoFormatCount(int side) const {
+    return side == kSideInput ? static_cast<int>(d_->videoFormats().size()) : 0;
+}
+
+VideoFormat LiveSource::videoFormatAt(int side, int index) const {
+    const std::vector<VideoFormat> formats =
+        side == kSideInput ? d_->videoFormats() : std::vector<VideoFormat>{};
+    return format_list::at(formats, index, side, "video");
+}
+
+VideoFormat LiveSource::currentVideoFormat(int side, int* index) const {
+    const std::vector<VideoFormat> formats =
+        side == kSideInput ? d_->videoFormats() : std::vector<VideoFormat>{};
+    return format_list::current(formats, d_->videoCode, index);
+}
+
+void LiveSource::setVideoFormat(int side, const VideoFormat& format) {
+    if (side != kSideInput) throw Error("The live source has no output formats.");
+    const std::vector<VideoFormat> formats = d_->videoFormats();
+    if (!format_list::holds(formats, format))
+        throw Error(QStringLiteral("The device \"%1\" cannot capture the video format %2.")
+                        .arg(d_->videoDevice().name, format_list::label(format)));
+    d_->videoCode = format.code;
+    d_->restartIfRunning();
+}
+
+int LiveSource::audioFormatCount(int side) const {
+    return side == kSideInput ? static_cast<int>(d_->audioFormats().size()) : 0;
+}
+
+AudioFormat LiveSource::audioFormatAt(int side, int index) const {
+    const std::vector<AudioFormat> formats =
+        side == kSideInput ? d_->audioFormats() : std::vector<AudioFormat>{};
+    return format_list::at(formats, index, side, "audio");
+}
+
+AudioFormat LiveSource::currentAudioFormat(int side, int* index) const {
+    const std::vector<AudioFormat> formats =
+        side == kSideInput ? d_->audioFormats() : std::vector<AudioFormat>{};
+    return format_list::current(formats, d_->audioCode, index);
+}
+
+void LiveSource::setAudioFormat(int side, const AudioFormat& format) {
+    if (side != kSideInput) throw Error("The live source has no output formats.");
+    const std::vector<AudioFormat> formats = d_->audioFormats();
+    if (!format_list::holds(formats, format))
+        throw Error(QStringLiteral("The device \"%1\" cannot capture the audio format %2.")
+                        .arg(d_->audioDevice().name, format_list::label(format)));
+    d_->audioCode = format.code;
+    d_->restartIfRunning();
+}
+
+int LiveSource::audioTrackCount() const { return d_->hub->levels()->trackCount(); }
+
+AudioTrackLevel LiveSource::audioTrack(int index) const {
+    const LevelStore& levels = *d_->hub->levels();
+    const int count = levels.trackCount();
+    if (count == 0) throw Error("The source has no audio track.");
+    if (index < 0 || index >= count)
+        throw Error(QStringLiteral("There is no audio track number %1.").arg(index));
+    return {d_->trackName, levels.trackLevel(index), levels.channelLevels(index)};
+}
+
+void LiveSource::save(const QString& path, const QString& options) {
+    LiveSourceConfig::save(*this, path, options);
+}
+
+QStringList LiveSource::load(const QString& path) { return LiveSourceConfig::load(*this, path); }
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// The live source: captures video and audio from the chosen device, line and input formats and feeds
+// any number of consumers (previews, outputs; later the recording writer and the delay buffer). Without
+// a capture card it runs on the built-in test pattern and tone.
+//
+// The program owns the live source for the whole run. Its operations run on the user-interface thread;
+// level readings and state() may be read from any thread. Device, line and format choices made while it
+// runs restart its pipeline at once; its consumers stay attached and follow.
+
+#include <memory>
+
+#include "engine/core/configuration_file.h"
+#include "engine/core/device_control.h"
+#include "engine/core/format_control.h"
+#include "engine/core/level_source.h"
+#include "engine/core/object.h"
+
+namespace engine {
+
+// Device properties the program sets; acted on by devices that carry ancillary data (Decklink), kept
+// and ignored by the others. A running Decklink capture restarts to apply a change.
+inline constexpr const char* kPropVancCapture = "device::vanc.capture";
+inline constexpr const char* kPropVancCaptureCc = "device::vanc.capture_cc";
+inline constexpr const char* kPropVancCaptureAnc = "device::vanc.capture_anc";
+inline constexpr const char* kPropOutput10Bit = "device::output.10bit";
+
+class LiveSource : public Object,
+                   public DeviceControl,
+                   public FormatControl,
+                   public LevelSource,
+                   public ConfigurationFile {
+public:
+    // Lists the devices on first use. Throws Error when the engine cannot start.
+    LiveSource();
+    ~LiveSource() override;
+
+    // Starts capturing; a live source takes no source object. Starting a running source does nothing.
+    // Throws Error, naming the device, when the capture cannot start.
+    void start(Object* source = nullptr) override;
+    void close() override;
+    int state() const override;
+    std::shared_ptr<ProducerHub> producerHub() const override;
+
+    int deviceCount(const QString& type) const override;
+    DeviceEntry deviceAt(const QString& type, int index) const override;
+    void selectDevice(const QString& type, const QString& name) override;
+    DeviceEntry currentDevice(const QString& type) const override;
+
+    // Side 0 lists the formats the current device captures; a live source has no output side (1).
+    int videoFormatCount(int side) const override;
+    VideoFormat videoFormatAt(int side, int index) const override;
+    VideoFormat currentVideoFormat(int side, int* index = nullptr) const override;
+    void setVideoFormat(int side, const VideoFormat& format) override;
+    int audioFormatCount(int side) const override;
+    AudioFormat audioFormatAt(int side, int index) const override;
+    AudioFormat currentAudioFormat(int side, int* index = nullptr) const override;
+    void setAudioFormat(int side, const AudioFormat& format) override;
+
+    // One audio track (all channels of the audio device) while running; none while closed.
+    int audioTrackCount() const override;
+    AudioTrackLevel audioTrack(int index) const override;
+
+    // The device, lines, input formats and properties, in an XML file (live_source_config.h).
+    void save(const QString& path, const QString& options) override;
+    QStringList load(const QString& path) override;
+
+protected:
+    bool propertyChanged(const QString& name, const QString& value) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace engine
