@@ -8,8 +8,7 @@
 
 #include "data/connection.h"
 #include "data/database_error.h"
-#include "catalogue/schema.h"
-#include "catalogue_fixture.h"
+#include "table_fixture.h"
 
 using data::DatabaseError;
 using data::Dataset;
@@ -19,29 +18,27 @@ namespace {
 class DatasetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        connection.addParam("Database=" + file.path());
-        connection.addParam("DriverID=MSAcc");
-        connection.connect();
-        clips.setSql({"select * from clips", "order by id"});
-        clips.setFields(catalogue::catalogueTable("clips").fields);
+        file.connect(connection);
+        items.setSql({"select * from items", "order by id"});
+        items.setFields(data_testing::itemFields());
     }
 
     // Codes A..E with types CH, CM, CH, VT, CH (IDs 1..5).
     void addFive() {
         const char* types[] = {"CH", "CM", "CH", "VT", "CH"};
-        for (int i = 0; i < 5; ++i) file.addClip(QString(QChar('A' + i)), types[i]);
+        for (int i = 0; i < 5; ++i) file.addItem(QString(QChar('A' + i)), types[i]);
     }
 
-    QString code() { return clips.field("CODIGO").asString(); }
+    QString code() { return items.field("CODE").asString(); }
 
-    catalogue_testing::CatalogueFile file;
+    data_testing::TableFile file;
     data::Connection connection;
-    Dataset clips{&connection};
+    Dataset items{&connection};
 };
 
 TEST_F(DatasetTest, NavigationMovesAndReportsEnds) {
     addFive();
-    clips.open();
+    items.open();
     struct Step {
         const char* name;
         std::function<void(Dataset&)> move;
@@ -60,32 +57,32 @@ TEST_F(DatasetTest, NavigationMovesAndReportsEnds) {
         {"first sets bof", [](Dataset& d) { d.first(); }, 1, true, false},
     };
     for (const Step& step : steps) {
-        step.move(clips);
-        EXPECT_EQ(clips.recNo(), step.recNo) << step.name;
-        EXPECT_EQ(clips.bof(), step.bof) << step.name;
-        EXPECT_EQ(clips.eof(), step.eof) << step.name;
+        step.move(items);
+        EXPECT_EQ(items.recNo(), step.recNo) << step.name;
+        EXPECT_EQ(items.bof(), step.bof) << step.name;
+        EXPECT_EQ(items.eof(), step.eof) << step.name;
     }
     QStringList walked;
-    for (clips.first(); !clips.eof(); clips.next()) walked << code();
+    for (items.first(); !items.eof(); items.next()) walked << code();
     EXPECT_EQ(walked, QStringList({"A", "B", "C", "D", "E"}));
 }
 
 TEST_F(DatasetTest, EmptyResultIsAtBothEnds) {
-    clips.open();
-    EXPECT_TRUE(clips.isEmpty());
-    EXPECT_TRUE(clips.bof());
-    EXPECT_TRUE(clips.eof());
-    EXPECT_EQ(clips.recNo(), 0);
-    EXPECT_TRUE(clips.field("CODIGO").isNull());
-    EXPECT_THROW(clips.deleteRecord(), DatabaseError);
+    items.open();
+    EXPECT_TRUE(items.isEmpty());
+    EXPECT_TRUE(items.bof());
+    EXPECT_TRUE(items.eof());
+    EXPECT_EQ(items.recNo(), 0);
+    EXPECT_TRUE(items.field("CODE").isNull());
+    EXPECT_THROW(items.deleteRecord(), DatabaseError);
 }
 
 TEST_F(DatasetTest, LocateHonoursItsOptionsAndStaysWhenNothingIsFound) {
-    file.addClip("00000012");
-    file.addClip("ação");
-    file.addClip("AB-1");
-    file.addClip("ab-2");
-    clips.open();
+    file.addItem("00000012");
+    file.addItem("ação");
+    file.addItem("AB-1");
+    file.addItem("ab-2");
+    items.open();
     using O = Dataset::LocateOption;
     struct Case {
         const char* name;
@@ -95,115 +92,115 @@ TEST_F(DatasetTest, LocateHonoursItsOptionsAndStaysWhenNothingIsFound) {
         bool found;
         int recNo;  // after the locate, starting from record 4
     } cases[] = {
-        {"exact", "CODIGO", "AB-1", {}, true, 3},
-        {"field name ignores case", "codigo", "AB-1", {}, true, 3},
-        {"exact is case-sensitive", "CODIGO", "ab-1", {}, false, 4},
-        {"case-insensitive", "CODIGO", "ab-1", O::CaseInsensitive, true, 3},
-        {"accented letters fold", "CODIGO", "AÇÃO", O::CaseInsensitive, true, 2},
-        {"accented letters are still letters", "CODIGO", "ACAO", O::CaseInsensitive, false, 4},
-        {"partial key", "CODIGO", "0000", O::PartialKey, true, 1},
-        {"partial without the option", "CODIGO", "0000", {}, false, 4},
-        {"partial and case-insensitive", "CODIGO", "AB-", O::PartialKey | O::CaseInsensitive, true, 3},
-        {"partial is case-sensitive alone", "CODIGO", "ab-", O::PartialKey, true, 4},
+        {"exact", "CODE", "AB-1", {}, true, 3},
+        {"field name ignores case", "code", "AB-1", {}, true, 3},
+        {"exact is case-sensitive", "CODE", "ab-1", {}, false, 4},
+        {"case-insensitive", "CODE", "ab-1", O::CaseInsensitive, true, 3},
+        {"accented letters fold", "CODE", "AÇÃO", O::CaseInsensitive, true, 2},
+        {"accented letters are still letters", "CODE", "ACAO", O::CaseInsensitive, false, 4},
+        {"partial key", "CODE", "0000", O::PartialKey, true, 1},
+        {"partial without the option", "CODE", "0000", {}, false, 4},
+        {"partial and case-insensitive", "CODE", "AB-", O::PartialKey | O::CaseInsensitive, true, 3},
+        {"partial is case-sensitive alone", "CODE", "ab-", O::PartialKey, true, 4},
         {"integer key from a number", "id", 2, {}, true, 2},
         {"integer key from a text", "ID", "3", {}, true, 3},
         {"integer key not a number", "ID", "x", {}, false, 4},
-        {"missing value", "CODIGO", "ZZ", O::CaseInsensitive | O::PartialKey, false, 4},
+        {"missing value", "CODE", "ZZ", O::CaseInsensitive | O::PartialKey, false, 4},
     };
     for (const Case& c : cases) {
-        clips.setRecNo(4);
-        EXPECT_EQ(clips.locate(c.field, c.value, c.options), c.found) << c.name;
-        EXPECT_EQ(clips.recNo(), c.recNo) << c.name;
+        items.setRecNo(4);
+        EXPECT_EQ(items.locate(c.field, c.value, c.options), c.found) << c.name;
+        EXPECT_EQ(items.recNo(), c.recNo) << c.name;
     }
-    EXPECT_THROW(clips.locate("NOPE", "x"), DatabaseError);
+    EXPECT_THROW(items.locate("NOPE", "x"), DatabaseError);
 }
 
 TEST_F(DatasetTest, FilterKeepsWorkingAcrossReopenAndSqlReplacement) {
     addFive();
-    clips.open();
-    clips.setFilterText("tipo='CH'");
-    clips.setFiltered(true);
-    EXPECT_EQ(clips.recordCount(), 3);
+    items.open();
+    items.setFilterText("kind='CH'");
+    items.setFiltered(true);
+    EXPECT_EQ(items.recordCount(), 3);
 
-    clips.close();
-    clips.open();
-    EXPECT_EQ(clips.recordCount(), 3) << "after re-opening";
+    items.close();
+    items.open();
+    EXPECT_EQ(items.recordCount(), 3) << "after re-opening";
 
-    clips.replaceSql("select * from clips order by codigo desc");
-    ASSERT_EQ(clips.recordCount(), 3) << "after replacing the SQL text";
+    items.replaceSql("select * from items order by code desc");
+    ASSERT_EQ(items.recordCount(), 3) << "after replacing the SQL text";
     QStringList codes;
-    for (clips.first(); !clips.eof(); clips.next()) codes << code();
+    for (items.first(); !items.eof(); items.next()) codes << code();
     EXPECT_EQ(codes, QStringList({"E", "C", "A"}));
 
     // Record numbers count within the filtered result.
-    ASSERT_TRUE(clips.locate("CODIGO", "A"));
-    EXPECT_EQ(clips.recNo(), 3);
-    EXPECT_FALSE(clips.locate("CODIGO", "B")) << "a filtered-out row cannot be located";
+    ASSERT_TRUE(items.locate("CODE", "A"));
+    EXPECT_EQ(items.recNo(), 3);
+    EXPECT_FALSE(items.locate("CODE", "B")) << "a filtered-out row cannot be located";
 
-    clips.setFilterText("");
-    EXPECT_EQ(clips.recordCount(), 5) << "an empty filter keeps every row";
-    clips.setFilterText("tipo='VT'");
-    EXPECT_EQ(clips.recordCount(), 1);
-    clips.setFiltered(false);
-    EXPECT_EQ(clips.recordCount(), 5);
+    items.setFilterText("");
+    EXPECT_EQ(items.recordCount(), 5) << "an empty filter keeps every row";
+    items.setFilterText("kind='VT'");
+    EXPECT_EQ(items.recordCount(), 1);
+    items.setFiltered(false);
+    EXPECT_EQ(items.recordCount(), 5);
 }
 
 TEST_F(DatasetTest, FilterTextIsParsedNotExecuted) {
-    file.addClip("A", "O'K");
-    file.addClip("B", "X' OR '1'='1");
-    clips.open();
-    clips.setFiltered(true);
+    file.addItem("A", "O'K");
+    file.addItem("B", "X' OR '1'='1");
+    items.open();
+    items.setFiltered(true);
     struct Case {
         const char* name;
         const char* text;
         int count;
     } cases[] = {
-        {"a quote inside doubled", "tipo='O''K'", 1},
-        {"injection text is just a value", "tipo='X'' OR ''1''=''1'", 1},
-        {"no such type", "tipo='ZZ'", 0},
+        {"a quote inside doubled", "kind='O''K'", 1},
+        {"injection text is just a value", "kind='X'' OR ''1''=''1'", 1},
+        {"no such type", "kind='ZZ'", 0},
     };
     for (const Case& c : cases) {
-        clips.setFilterText(c.text);
-        EXPECT_EQ(clips.recordCount(), c.count) << c.name;
+        items.setFilterText(c.text);
+        EXPECT_EQ(items.recordCount(), c.count) << c.name;
     }
-    EXPECT_THROW(clips.setFilterText("tipo=1 or 1=1"), DatabaseError);
-    EXPECT_EQ(data::FieldFilter::fromText("tipo='O''K'").value(), "O'K");
-    EXPECT_EQ(data::FieldFilter("tipo", "O'K").text(), "tipo='O''K'");
+    EXPECT_THROW(items.setFilterText("kind=1 or 1=1"), DatabaseError);
+    EXPECT_EQ(data::FieldFilter::fromText("kind='O''K'").value(), "O'K");
+    EXPECT_EQ(data::FieldFilter("kind", "O'K").text(), "kind='O''K'");
 }
 
 TEST_F(DatasetTest, EventsAndStatesComeInOrder) {
-    file.addClip("A");
-    file.addClip("B");
-    clips.open();
+    file.addItem("A");
+    file.addItem("B");
+    items.open();
     QStringList events;
-    QObject::connect(&clips, &Dataset::stateChanged, [&](Dataset::State s) {
+    QObject::connect(&items, &Dataset::stateChanged, [&](Dataset::State s) {
         events << QString("state:") + QMetaEnum::fromType<Dataset::State>().valueToKey(int(s));
     });
-    clips.setOnNewRecord([&](Dataset&) { events << "newRecord"; });
-    clips.setBeforeEdit([&](Dataset&) { events << "beforeEdit"; });
-    clips.setAfterPost([&](Dataset&) { events << "afterPost"; });
-    clips.setBeforeDelete([&](Dataset&) { events << "beforeDelete"; });
-    clips.setAfterDelete([&](Dataset&) { events << "afterDelete"; });
-    clips.setAfterRefresh([&](Dataset&) { events << "afterRefresh"; });
+    items.setOnNewRecord([&](Dataset&) { events << "newRecord"; });
+    items.setBeforeEdit([&](Dataset&) { events << "beforeEdit"; });
+    items.setAfterPost([&](Dataset&) { events << "afterPost"; });
+    items.setBeforeDelete([&](Dataset&) { events << "beforeDelete"; });
+    items.setAfterDelete([&](Dataset&) { events << "afterDelete"; });
+    items.setAfterRefresh([&](Dataset&) { events << "afterRefresh"; });
 
     struct Case {
         const char* name;
         std::function<void()> action;
         QStringList expected;
     } cases[] = {
-        {"append", [&] { clips.append(); }, {"state:Insert", "newRecord"}},
+        {"append", [&] { items.append(); }, {"state:Insert", "newRecord"}},
         {"post of the new record",
          [&] {
-             clips.field("CODIGO").setAsString("C");
-             clips.post();
+             items.field("CODE").setAsString("C");
+             items.post();
          },
          {"state:Browse", "afterPost"}},
-        {"edit", [&] { clips.edit(); }, {"beforeEdit", "state:Edit"}},
-        {"edit again does nothing", [&] { clips.edit(); }, {}},
-        {"cancel", [&] { clips.cancel(); }, {"state:Browse"}},
-        {"delete", [&] { clips.deleteRecord(); }, {"beforeDelete", "afterDelete"}},
-        {"refresh", [&] { clips.refresh(); }, {"afterRefresh"}},
-        {"close", [&] { clips.close(); }, {"state:Inactive"}},
+        {"edit", [&] { items.edit(); }, {"beforeEdit", "state:Edit"}},
+        {"edit again does nothing", [&] { items.edit(); }, {}},
+        {"cancel", [&] { items.cancel(); }, {"state:Browse"}},
+        {"delete", [&] { items.deleteRecord(); }, {"beforeDelete", "afterDelete"}},
+        {"refresh", [&] { items.refresh(); }, {"afterRefresh"}},
+        {"close", [&] { items.close(); }, {"state:Inactive"}},
     };
     for (const Case& c : cases) {
         events.clear();
@@ -213,80 +210,78 @@ TEST_F(DatasetTest, EventsAndStatesComeInOrder) {
 }
 
 TEST_F(DatasetTest, EditOnAnEmptyDatasetStartsANewRecord) {
-    clips.open();
+    items.open();
     int newRecords = 0;
-    clips.setOnNewRecord([&](Dataset& d) {
+    items.setOnNewRecord([&](Dataset& d) {
         ++newRecords;
-        d.field("TIPO").setAsString("CH");
+        d.field("KIND").setAsString("CH");
     });
-    clips.edit();
-    EXPECT_EQ(clips.state(), Dataset::State::Insert);
+    items.edit();
+    EXPECT_EQ(items.state(), Dataset::State::Insert);
     EXPECT_EQ(newRecords, 1);
-    EXPECT_EQ(clips.field("TIPO").asString(), "CH");
-    clips.field("CODIGO").setAsString("N1");
-    clips.post();
-    EXPECT_EQ(clips.recordCount(), 1);
-    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 1);
+    EXPECT_EQ(items.field("KIND").asString(), "CH");
+    items.field("CODE").setAsString("N1");
+    items.post();
+    EXPECT_EQ(items.recordCount(), 1);
+    EXPECT_EQ(file.scalar("select count(*) from items").toInt(), 1);
 }
 
 TEST_F(DatasetTest, InsertTakesTheIdTheDatabaseAssigns) {
-    file.addClip("A");
-    file.exec("delete from clips");  // the next ID is 2, not 1: assigned by the database
-    clips.open();
-    clips.append();
-    clips.field("CODIGO").setAsString("NEW");
-    clips.post();
-    EXPECT_EQ(clips.field("ID").asInteger(), 2);
-    EXPECT_EQ(file.scalar("select CODIGO from clips where ID = 2").toString(), "NEW");
-    clips.edit();
-    EXPECT_THROW(clips.field("ID").setAsInteger(7), DatabaseError) << "the key is never written";
-    clips.cancel();
+    file.addItem("A");
+    file.exec("delete from items");  // the next ID is 2, not 1: assigned by the database
+    items.open();
+    items.append();
+    items.field("CODE").setAsString("NEW");
+    items.post();
+    EXPECT_EQ(items.field("ID").asInteger(), 2);
+    EXPECT_EQ(file.scalar("select CODE from items where ID = 2").toString(), "NEW");
+    items.edit();
+    EXPECT_THROW(items.field("ID").setAsInteger(7), DatabaseError) << "the key is never written";
+    items.cancel();
 }
 
 TEST_F(DatasetTest, TooLongTextIsRefusedAtPostAndTheRecordStaysInEdit) {
-    file.addClip("A");
-    clips.open();
-    clips.edit();
-    clips.field("CODIGO").setAsString(QString(26, 'x'));
+    file.addItem("A");
+    items.open();
+    items.edit();
+    items.field("CODE").setAsString(QString(26, 'x'));
     try {
-        clips.post();
+        items.post();
         FAIL() << "a 26-character code was posted";
     } catch (const DatabaseError& error) {
-        EXPECT_NE(QString(error.what()).indexOf("CODIGO"), -1) << error.what();
+        EXPECT_NE(QString(error.what()).indexOf("CODE"), -1) << error.what();
         EXPECT_NE(QString(error.what()).indexOf("25"), -1) << error.what();
     }
-    EXPECT_EQ(clips.state(), Dataset::State::Edit);
-    EXPECT_EQ(file.scalar("select CODIGO from clips").toString(), "A");
+    EXPECT_EQ(items.state(), Dataset::State::Edit);
+    EXPECT_EQ(file.scalar("select CODE from items").toString(), "A");
 
     // Sizes count characters, not bytes.
-    clips.field("CODIGO").setAsString(QString(25, QChar(0x00C7)));
-    clips.post();
-    EXPECT_EQ(file.scalar("select length(CODIGO) from clips").toInt(), 25);
+    items.field("CODE").setAsString(QString(25, QChar(0x00C7)));
+    items.post();
+    EXPECT_EQ(file.scalar("select length(CODE) from items").toInt(), 25);
 
     // The file refuses it too, whoever writes.
     data::Connection other;
-    other.addParam("Database=" + file.path());
-    other.addParam("DriverID=MSAcc");
-    other.connect();
+    file.connect(other);
     QSqlQuery raw(other.database());
-    EXPECT_FALSE(raw.exec("update clips set CODIGO = '" + QString(26, 'y') + "'"));
+    EXPECT_FALSE(raw.exec("update items set CODE = '" + QString(26, 'y') + "'"));
 }
 
 TEST_F(DatasetTest, UpdateWritesOnlyTheChangedColumns) {
-    file.addClip("A");
-    clips.open();
-    clips.edit();
-    clips.field("TITULO").setAsString("new title");
-    // Meanwhile another desk changes a column this edit does not touch.
-    file.exec("update clips set DETALHE = 'from elsewhere'");
-    clips.post();
-    EXPECT_EQ(file.scalar("select TITULO from clips").toString(), "new title");
-    EXPECT_EQ(file.scalar("select DETALHE from clips").toString(), "from elsewhere");
+    file.addItem("A");
+    items.open();
+    items.edit();
+    items.field("TITLE").setAsString("new title");
+    // Meanwhile another writer changes a column this edit does not touch.
+    file.exec("update items set NOTES = 'from elsewhere'");
+    items.post();
+    EXPECT_EQ(file.scalar("select TITLE from items").toString(), "new title");
+    EXPECT_EQ(file.scalar("select NOTES from items").toString(), "from elsewhere");
 }
 
 TEST_F(DatasetTest, DeleteMovesToTheNextOrThePreviousRecord) {
     addFive();
-    clips.open();
+    items.open();
     struct Case {
         const char* name;
         int at;
@@ -299,70 +294,70 @@ TEST_F(DatasetTest, DeleteMovesToTheNextOrThePreviousRecord) {
         {"the only one left", 1, ""},
     };
     for (const Case& c : cases) {
-        clips.setRecNo(c.at);
-        ASSERT_TRUE(clips.deleteRecord()) << c.name;
+        items.setRecNo(c.at);
+        ASSERT_TRUE(items.deleteRecord()) << c.name;
         EXPECT_EQ(code(), c.current) << c.name;
-        EXPECT_FALSE(clips.eof() && !clips.isEmpty()) << c.name;
+        EXPECT_FALSE(items.eof() && !items.isEmpty()) << c.name;
     }
-    EXPECT_TRUE(clips.isEmpty());
-    EXPECT_TRUE(clips.eof());
-    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 0);
+    EXPECT_TRUE(items.isEmpty());
+    EXPECT_TRUE(items.eof());
+    EXPECT_EQ(file.scalar("select count(*) from items").toInt(), 0);
 }
 
 TEST_F(DatasetTest, BeforeDeleteMayAbandonTheDeletion) {
-    file.addClip("A");
-    clips.open();
-    clips.setBeforeDelete([](Dataset&) { throw data::Abort(); });
-    EXPECT_FALSE(clips.deleteRecord());
-    EXPECT_EQ(clips.recordCount(), 1);
-    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 1);
+    file.addItem("A");
+    items.open();
+    items.setBeforeDelete([](Dataset&) { throw data::Abort(); });
+    EXPECT_FALSE(items.deleteRecord());
+    EXPECT_EQ(items.recordCount(), 1);
+    EXPECT_EQ(file.scalar("select count(*) from items").toInt(), 1);
 }
 
 TEST_F(DatasetTest, CancelRestoresTheRecordAndPosition) {
     addFive();
-    clips.open();
-    clips.setRecNo(3);
-    clips.edit();
-    clips.field("CODIGO").setAsString("CHANGED");
-    clips.cancel();
+    items.open();
+    items.setRecNo(3);
+    items.edit();
+    items.field("CODE").setAsString("CHANGED");
+    items.cancel();
     EXPECT_EQ(code(), "C");
-    clips.append();
-    EXPECT_TRUE(clips.field("CODIGO").isNull());
-    clips.cancel();
-    EXPECT_EQ(clips.recNo(), 3);
-    EXPECT_EQ(clips.recordCount(), 5);
+    items.append();
+    EXPECT_TRUE(items.field("CODE").isNull());
+    items.cancel();
+    EXPECT_EQ(items.recNo(), 3);
+    EXPECT_EQ(items.recordCount(), 5);
 }
 
 TEST_F(DatasetTest, MovingAwayPostsAModifiedRecordAndDropsAnUntouchedNewOne) {
     addFive();
-    clips.open();
-    clips.edit();
-    clips.field("TITULO").setAsString("kept");
-    clips.next();
-    EXPECT_EQ(clips.state(), Dataset::State::Browse);
-    EXPECT_EQ(file.scalar("select TITULO from clips where CODIGO = 'A'").toString(), "kept");
+    items.open();
+    items.edit();
+    items.field("TITLE").setAsString("kept");
+    items.next();
+    EXPECT_EQ(items.state(), Dataset::State::Browse);
+    EXPECT_EQ(file.scalar("select TITLE from items where CODE = 'A'").toString(), "kept");
 
-    clips.setOnNewRecord([](Dataset& d) { d.field("TIPO").setAsString("CH"); });
-    clips.append();
-    clips.first();
-    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 5) << "defaults alone are not posted";
+    items.setOnNewRecord([](Dataset& d) { d.field("KIND").setAsString("CH"); });
+    items.append();
+    items.first();
+    EXPECT_EQ(file.scalar("select count(*) from items").toInt(), 5) << "defaults alone are not posted";
 }
 
 TEST_F(DatasetTest, RefreshSeesOtherWritersAndKeepsTheRecord) {
     addFive();
-    clips.open();
-    ASSERT_TRUE(clips.locate("CODIGO", "D"));
-    file.exec("update clips set TITULO = 'changed' where CODIGO = 'D'");
-    file.exec("delete from clips where CODIGO = 'A'");
-    clips.refresh();
+    items.open();
+    ASSERT_TRUE(items.locate("CODE", "D"));
+    file.exec("update items set TITLE = 'changed' where CODE = 'D'");
+    file.exec("delete from items where CODE = 'A'");
+    items.refresh();
     EXPECT_EQ(code(), "D");
-    EXPECT_EQ(clips.field("TITULO").asString(), "changed");
-    EXPECT_EQ(clips.recordCount(), 4);
+    EXPECT_EQ(items.field("TITLE").asString(), "changed");
+    EXPECT_EQ(items.recordCount(), 4);
 }
 
 TEST_F(DatasetTest, ValuesAsTextRealAndInteger) {
-    file.addClip("A", "CH", QString(), 1.5, QVariant());
-    clips.open();
+    file.addItem("A", "CH", QString(), 1.5, QVariant());
+    items.open();
     struct Case {
         const char* field;
         QString text;
@@ -370,68 +365,68 @@ TEST_F(DatasetTest, ValuesAsTextRealAndInteger) {
         qint64 integer;
         bool null;
     } cases[] = {
-        {"CUE_IN", "1.5", 1.5, 1, false},
-        {"CUE_OUT", "", 0.0, 0, true},
-        {"ARQUIVO", "", 0.0, 0, true},
+        {"IN_POINT", "1.5", 1.5, 1, false},
+        {"OUT_POINT", "", 0.0, 0, true},
+        {"PATH", "", 0.0, 0, true},
         {"ID", "1", 1.0, 1, false},
     };
     for (const Case& c : cases) {
-        data::Field f = clips.field(c.field);
+        data::Field f = items.field(c.field);
         EXPECT_EQ(f.asString(), c.text) << c.field;
         EXPECT_DOUBLE_EQ(f.asFloat(), c.real) << c.field;
         EXPECT_EQ(f.asInteger(), c.integer) << c.field;
         EXPECT_EQ(f.isNull(), c.null) << c.field;
     }
-    EXPECT_THROW(clips.field("CUE_IN").setAsFloat(2), DatabaseError) << "not in edit";
-    clips.edit();
-    clips.field("CUE_IN").setAsString("2,25");
-    EXPECT_DOUBLE_EQ(clips.field("CUE_IN").asFloat(), 2.25);
-    clips.field("CUE_OUT").setAsString("");
-    EXPECT_TRUE(clips.field("CUE_OUT").isNull());
-    EXPECT_THROW(clips.field("CUE_OUT").setAsString("abc"), DatabaseError);
-    clips.field("TITULO").setAsFloat(3.5);
-    EXPECT_EQ(clips.field("TITULO").asString(), "3.5");
-    clips.post();
-    EXPECT_DOUBLE_EQ(file.scalar("select CUE_IN from clips").toDouble(), 2.25);
+    EXPECT_THROW(items.field("IN_POINT").setAsFloat(2), DatabaseError) << "not in edit";
+    items.edit();
+    items.field("IN_POINT").setAsString("2,25");
+    EXPECT_DOUBLE_EQ(items.field("IN_POINT").asFloat(), 2.25);
+    items.field("OUT_POINT").setAsString("");
+    EXPECT_TRUE(items.field("OUT_POINT").isNull());
+    EXPECT_THROW(items.field("OUT_POINT").setAsString("abc"), DatabaseError);
+    items.field("TITLE").setAsFloat(3.5);
+    EXPECT_EQ(items.field("TITLE").asString(), "3.5");
+    items.post();
+    EXPECT_DOUBLE_EQ(file.scalar("select IN_POINT from items").toDouble(), 2.25);
 }
 
 TEST_F(DatasetTest, SqlReplacementTakesOperatorTextOnlyAsParameters) {
-    file.addClip("0001", "CH");
-    file.exec("update clips set TITULO = 'Ação de graças'");
-    file.addClip("0002", "CH");
-    clips.open();
+    file.addItem("0001", "CH");
+    file.exec("update items set TITLE = 'Ação de graças'");
+    file.addItem("0002", "CH");
+    items.open();
     struct Case {
         const char* name;
         QString text;
         int count;
     } cases[] = {
         {"accents fold in LIKE", "%AÇÃO%", 1},
-        {"lower case finds upper", "%clip 0002%", 1},
-        {"a quote is just a character", "%'; drop table clips; --%", 0},
+        {"lower case finds upper", "%item 0002%", 1},
+        {"a quote is just a character", "%'; drop table items; --%", 0},
         {"everything", "%%", 2},
     };
     for (const Case& c : cases) {
-        clips.replaceSql("select * from clips where titulo like ? order by codigo", {c.text});
-        EXPECT_EQ(clips.recordCount(), c.count) << c.name;
+        items.replaceSql("select * from items where title like ? order by code", {c.text});
+        EXPECT_EQ(items.recordCount(), c.count) << c.name;
     }
-    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 2);
+    EXPECT_EQ(file.scalar("select count(*) from items").toInt(), 2);
 }
 
 TEST_F(DatasetTest, DetachedControlsHearNothingUntilEnabled) {
-    file.addClip("A");
-    clips.open();
-    QSignalSpy records(&clips, &Dataset::recordChanged);
-    QSignalSpy fields(&clips, &Dataset::fieldChanged);
-    QSignalSpy states(&clips, &Dataset::stateChanged);
-    clips.disableControls();
-    clips.disableControls();
-    clips.append();
-    clips.field("CODIGO").setAsString("B");
-    clips.post();
-    clips.last();
-    clips.enableControls();
+    file.addItem("A");
+    items.open();
+    QSignalSpy records(&items, &Dataset::recordChanged);
+    QSignalSpy fields(&items, &Dataset::fieldChanged);
+    QSignalSpy states(&items, &Dataset::stateChanged);
+    items.disableControls();
+    items.disableControls();
+    items.append();
+    items.field("CODE").setAsString("B");
+    items.post();
+    items.last();
+    items.enableControls();
     EXPECT_EQ(records.count(), 0) << "still disabled once";
-    clips.enableControls();
+    items.enableControls();
     EXPECT_EQ(records.count(), 1);
     EXPECT_EQ(fields.count(), 0);
     EXPECT_EQ(states.count(), 2) << "state listeners still hear insert and browse";
@@ -439,18 +434,18 @@ TEST_F(DatasetTest, DetachedControlsHearNothingUntilEnabled) {
 
 TEST_F(DatasetTest, BothFetchPathsGiveTheSameResult) {
     addFive();
-    file.exec("update clips set CUE_IN = 1.25, DETALHE = 'notas ç' where CODIGO = 'B'");
+    file.exec("update items set IN_POINT = 1.25, NOTES = 'notas ç' where CODE = 'B'");
     Dataset viaQt(&connection);
-    viaQt.setSql(clips.sql());
+    viaQt.setSql(items.sql());
     viaQt.setFetchPath(data::FetchPath::QtSql);
-    clips.open();
+    items.open();
     viaQt.open();
-    ASSERT_EQ(viaQt.fieldCount(), clips.fieldCount() + 0) << "fields come from the result";
-    ASSERT_EQ(viaQt.recordCount(), clips.recordCount());
-    for (int row = 0; row < clips.recordCount(); ++row)
-        for (int f = 0; f < clips.fieldCount(); ++f)
-            EXPECT_EQ(viaQt.textAt(row, viaQt.fieldIndex(clips.fieldDef(f).name)), clips.textAt(row, f))
-                << row << " " << clips.fieldDef(f).name.toStdString();
+    ASSERT_EQ(viaQt.fieldCount(), items.fieldCount() + 0) << "fields come from the result";
+    ASSERT_EQ(viaQt.recordCount(), items.recordCount());
+    for (int row = 0; row < items.recordCount(); ++row)
+        for (int f = 0; f < items.fieldCount(); ++f)
+            EXPECT_EQ(viaQt.textAt(row, viaQt.fieldIndex(items.fieldDef(f).name)), items.textAt(row, f))
+                << row << " " << items.fieldDef(f).name.toStdString();
 }
 
 TEST_F(DatasetTest, MissingTableOrColumnFailsToOpen) {
@@ -460,8 +455,8 @@ TEST_F(DatasetTest, MissingTableOrColumnFailsToOpen) {
     EXPECT_FALSE(missing.isActive());
 
     Dataset lacking(&connection);
-    lacking.setSql({"select ID from clips"});
-    lacking.setFields(catalogue::catalogueTable("clips").fields);
+    lacking.setSql({"select ID from items"});
+    lacking.setFields(data_testing::itemFields());
     EXPECT_THROW(lacking.open(), DatabaseError) << "a persistent field absent from the result";
 }
 
