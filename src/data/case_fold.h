@@ -1,6 +1,6 @@
 #pragma once
 // Comparison without regard to case that covers accented letters ("AÇÃO" equals "ação"), on
-// UTF-8 text as the catalogue stores it. Folding is Unicode simple case folding, one code
+// UTF-8 text as the database stores it. Folding is Unicode simple case folding, one code
 // point to one, so lengths never change.
 
 #include <QStringView>

@@ -18,7 +18,7 @@ namespace {
 
 QString newConnectionName() {
     static std::atomic<int> counter{0};
-    return QStringLiteral("varnel-catalogue-%1").arg(++counter);
+    return QStringLiteral("varnel-data-%1").arg(++counter);
 }
 
 QString qtDriverFor(const QString& driverId) {
@@ -31,7 +31,7 @@ QString qtDriverFor(const QString& driverId) {
 void execOrThrow(QSqlDatabase& db, const QString& statement, const QString& path) {
     QSqlQuery query(db);
     if (!query.exec(statement))
-        throw DatabaseError(QStringLiteral("%1 is not a usable catalogue: %2")
+        throw DatabaseError(QStringLiteral("%1 is not a usable database: %2")
                                 .arg(path, query.lastError().text())
                                 .toStdString());
 }
@@ -58,13 +58,13 @@ void Connection::connect() {
     const QString driverId = param(QStringLiteral("DriverID"));
     const QString driver = qtDriverFor(driverId);
     if (driver.isEmpty())
-        throw DatabaseError(QStringLiteral("Unknown catalogue driver \"%1\".").arg(driverId).toStdString());
-    if (path.isEmpty()) throw DatabaseError("No catalogue file was given.");
+        throw DatabaseError(QStringLiteral("Unknown database driver \"%1\".").arg(driverId).toStdString());
+    if (path.isEmpty()) throw DatabaseError("No database file was given.");
     const QFileInfo info(path);
     if (!info.exists())
-        throw DatabaseError(QStringLiteral("The catalogue file %1 does not exist.").arg(path).toStdString());
+        throw DatabaseError(QStringLiteral("The database file %1 does not exist.").arg(path).toStdString());
     if (!info.isFile())
-        throw DatabaseError(QStringLiteral("The catalogue %1 is not a file.").arg(path).toStdString());
+        throw DatabaseError(QStringLiteral("The database %1 is not a file.").arg(path).toStdString());
 
     db_ = QSqlDatabase::addDatabase(driver, name_);
     if (!db_.isValid()) {
@@ -80,7 +80,7 @@ void Connection::connect() {
         installFoldingLike(sqliteHandle());
         // Reading the schema is what tells a database from any other file.
         execOrThrow(db_, QStringLiteral("select count(*) from sqlite_master"), path);
-        // A rollback journal keeps the catalogue one self-contained file after every commit (it
+        // A rollback journal keeps the database one self-contained file after every commit (it
         // can be copied or chosen in the setup dialog as it stands), and FULL sync makes a
         // committed row survive a killed process and a power cut alike. Rows are written one
         // at a time by an operator, so the extra sync costs nothing that shows.

@@ -1,8 +1,8 @@
 #pragma once
-// The one connection of a catalogue: parameter lines ("Database=" + path, "DriverID=" + id)
-// select the file and the driver; connect opens it through Qt SQL. Every connection has its
-// own Qt SQL connection name, removed when it disconnects. Owned by the data module (or a
-// command that needs a catalogue for a moment).
+// A connection to one SQLite database file: parameter lines ("Database=" + path, "DriverID=" +
+// id) select the file and the driver; connect opens it through Qt SQL. Every connection has its
+// own Qt SQL connection name, removed when it disconnects. Owned by whoever holds its datasets
+// (or by a command that needs the file for a moment).
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -12,8 +12,8 @@ struct sqlite3;
 
 namespace data {
 
-// Driver ids that name the catalogue's SQLite file ("MSAcc" is the id the stored settings of
-// the desk have always carried).
+// Driver ids that select SQLite ("MSAcc" is the id that stored settings have always carried for
+// the same file).
 inline constexpr char kDriverIdAccess[] = "MSAcc";
 inline constexpr char kDriverIdSqlite[] = "SQLite";
 

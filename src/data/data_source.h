@@ -1,7 +1,7 @@
 #pragma once
 // The link between a dataset and the controls bound to it: grids, edits, lookup lists and
 // navigators attach to a data source, never to the dataset, so the dataset behind them can
-// be exchanged. Owned by the data module.
+// be exchanged. Owned beside its dataset.
 
 #include <QObject>
 #include <QPointer>

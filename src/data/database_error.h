@@ -1,5 +1,5 @@
 #pragma once
-// The error of the catalogue's database layer: a failed connection, a refused row write, a
+// The error of the dataset toolkit: a failed connection, a refused row write, a
 // dataset operation in the wrong state. Its text is shown to the operator as it stands.
 
 #include <stdexcept>

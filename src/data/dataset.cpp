@@ -3,15 +3,13 @@
 #include <QList>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 #include <numeric>
 
 #include "data/case_fold.h"
 #include "data/connection.h"
 #include "data/database_error.h"
+#include "data/row_writer.h"
 #include "data/wait_cursor.h"
 
 namespace data {
@@ -480,31 +478,17 @@ void Dataset::checkBrowseMode() {
     }
 }
 
-void Dataset::validateSizes() const {
-    for (int f = 0; f < fieldCount(); ++f) {
-        const FieldDef& def = fields_[f];
-        if (def.calculated || def.type != FieldType::Text || def.size <= 0) continue;
-        const QVariant& v = buffer_[f];
-        if (v.isNull()) continue;
-        const qsizetype length = v.toString().toUcs4().size();
-        if (length > def.size)
-            fail(QStringLiteral("The value of %1 is %2 characters long; the field holds at most %3.")
-                     .arg(def.name)
-                     .arg(length)
-                     .arg(def.size));
-    }
-}
-
 void Dataset::post() {
     checkActive();
     if (state_ != State::Edit && state_ != State::Insert) return;
-    validateSizes();
+    const RowWriter writer(*connection_, updateTable(), fields_, keyField_);
+    writer.checkSizes(buffer_);
     {
         WaitCursor wait;
         if (state_ == State::Insert) {
-            writeInsert();
+            writeInsert(writer);
         } else {
-            writeUpdate();
+            writeUpdate(writer);
         }
     }
     dropEdit();
@@ -513,32 +497,9 @@ void Dataset::post() {
     if (afterPost_) afterPost_(*this);
 }
 
-void Dataset::writeInsert() {
-    const QString table = updateTable();
-    if (table.isEmpty()) fail(QStringLiteral("The dataset names no table to write to."));
-    QSqlDatabase db = connection_->database();
-    const QSqlDriver* driver = db.driver();
+void Dataset::writeInsert(const RowWriter& writer) {
+    const QVariant id = writer.insert(buffer_);
     const int k = fieldIndex(keyField_);
-    QStringList columns, marks;
-    QVariantList values;
-    for (int f = 0; f < fieldCount(); ++f) {
-        const FieldDef& def = fields_[f];
-        if (def.calculated || f == k || def.type == FieldType::AutoIncrement) continue;
-        columns << driver->escapeIdentifier(def.name, QSqlDriver::FieldName);
-        marks << QStringLiteral("?");
-        values << buffer_[f];
-    }
-    const QString escapedTable = driver->escapeIdentifier(table, QSqlDriver::TableName);
-    const QString statement =
-        columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(escapedTable)
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(escapedTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    QSqlQuery query(db);
-    if (!query.prepare(statement)) fail(query.lastError().text());
-    for (const QVariant& v : values) query.addBindValue(v);
-    if (!query.exec()) fail(query.lastError().text());
-    const QVariant id = query.lastInsertId();
 
     const Row row = store_.addRow();
     calcDone_.push_back(0);
@@ -561,36 +522,12 @@ void Dataset::writeInsert() {
     bof_ = eof_ = view_.empty();
 }
 
-void Dataset::writeUpdate() {
-    const QString table = updateTable();
-    if (table.isEmpty()) fail(QStringLiteral("The dataset names no table to write to."));
-    const int k = fieldIndex(keyField_);
-    if (k < 0) fail(QStringLiteral("The dataset has no key field %1 to write by.").arg(keyField_));
+void Dataset::writeUpdate(const RowWriter& writer) {
+    writer.checkKeyed(QStringLiteral("write"));
     const Row row = view_[cur_];
-    QSqlDatabase db = connection_->database();
-    const QSqlDriver* driver = db.driver();
-    QStringList assignments;
-    QVariantList values;
-    std::vector<int> written;
-    for (int f = 0; f < fieldCount(); ++f) {
-        if (!changed_[f] || fields_[f].calculated || f == k) continue;
-        assignments << driver->escapeIdentifier(fields_[f].name, QSqlDriver::FieldName) +
-                           QStringLiteral(" = ?");
-        values << buffer_[f];
-        written.push_back(f);
-    }
+    const std::vector<int> written =
+        writer.update(buffer_, changed_, store_.value(row, fieldIndex(keyField_)));
     if (written.empty()) return;
-    const QString statement = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                  .arg(driver->escapeIdentifier(table, QSqlDriver::TableName),
-                                       assignments.join(QStringLiteral(", ")),
-                                       driver->escapeIdentifier(fields_[k].name, QSqlDriver::FieldName));
-    QSqlQuery query(db);
-    if (!query.prepare(statement)) fail(query.lastError().text());
-    for (const QVariant& v : values) query.addBindValue(v);
-    query.addBindValue(store_.value(row, k));
-    if (!query.exec()) fail(query.lastError().text());
-    if (query.numRowsAffected() == 0)
-        fail(QStringLiteral("The record was changed or deleted elsewhere; refresh the list and try again."));
 
     for (int f : written) store_.setValue(row, f, buffer_[f]);
     calcDone_[row] = 0;
@@ -614,10 +551,8 @@ bool Dataset::deleteRecord() {
         return true;
     }
     if (view_.empty()) fail(QStringLiteral("Cannot delete a record of an empty dataset."));
-    const QString table = updateTable();
-    if (table.isEmpty()) fail(QStringLiteral("The dataset names no table to write to."));
-    const int k = fieldIndex(keyField_);
-    if (k < 0) fail(QStringLiteral("The dataset has no key field %1 to delete by.").arg(keyField_));
+    const RowWriter writer(*connection_, updateTable(), fields_, keyField_);
+    writer.checkKeyed(QStringLiteral("delete"));
     if (beforeDelete_) {
         try {
             beforeDelete_(*this);
@@ -628,16 +563,7 @@ bool Dataset::deleteRecord() {
     {
         WaitCursor wait;
         const Row row = view_[cur_];
-        QSqlDatabase db = connection_->database();
-        const QSqlDriver* driver = db.driver();
-        QSqlQuery query(db);
-        if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                               .arg(driver->escapeIdentifier(table, QSqlDriver::TableName),
-                                    driver->escapeIdentifier(fields_[k].name, QSqlDriver::FieldName))))
-            fail(query.lastError().text());
-        query.addBindValue(store_.value(row, k));
-        if (!query.exec()) fail(query.lastError().text());
-        // A row already gone elsewhere is gone all the same: nothing to report.
+        writer.remove(store_.value(row, fieldIndex(keyField_)));
         const int removedAt = cur_;
         all_.erase(std::find(all_.begin(), all_.end(), row));
         view_.erase(view_.begin() + removedAt);
@@ -741,7 +667,7 @@ QVariant Dataset::coerce(int field, const QVariant& value) const {
                 const QString t = value.toString().trimmed();
                 v = t.toDouble(&ok);
                 if (!ok) v = QLocale::system().toDouble(t, &ok);
-                // A decimal comma is a number wherever the desk happens to be set up.
+                // A decimal comma is a number whatever the machine's locale.
                 if (!ok && !t.contains(QLatin1Char('.')))
                     v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
             } else {

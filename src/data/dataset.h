@@ -1,9 +1,10 @@
 #pragma once
-// A query dataset on a catalogue connection: the SELECT's result held in memory with a
-// current record, the states inactive / browse / edit / insert, navigation, locate, a filter
-// evaluated in the program, editing with row writes by key (bound parameters only), and the
+// A query dataset on a connection: the SELECT's result held in memory with a current record,
+// the states inactive / browse / edit / insert, navigation, locate, a filter evaluated in the
+// program, editing with row writes by key (row_writer.h: bound parameters only), and the
 // classic events. Data sources, grids and bound controls follow it through its signals.
-// Owned by the data module (or a test); lives on the user-interface thread.
+// Owned by whoever opens it (usually beside its data source); lives on the user-interface
+// thread.
 
 #include <QObject>
 #include <QStringList>
@@ -21,6 +22,7 @@
 namespace data {
 
 class Connection;
+class RowWriter;
 
 class Dataset : public QObject {
     Q_OBJECT
@@ -177,9 +179,8 @@ private:
     QVariant calculated(Row row, int field) const;
     void runCalc(Row row, bool fromBuffer) const;
     QVariant coerce(int field, const QVariant& value) const;
-    void validateSizes() const;
-    void writeInsert();
-    void writeUpdate();
+    void writeInsert(const RowWriter& writer);
+    void writeUpdate(const RowWriter& writer);
     QVariant keyValue() const;
     QVariant rowValue(Row row, int field) const;
 

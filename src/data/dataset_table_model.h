@@ -2,7 +2,7 @@
 // A read-only table model over a data source's dataset, for grids: one row per record of the
 // (filtered) result, one column per chosen field. Horizontal headers carry the column title
 // and, under shell::kColumnMinimumWidthRole, the field's tag as the column's minimum width.
-// Rows are read on demand, so a list of 100,000 clips costs nothing until it is painted.
+// Rows are read on demand, so a list of 100,000 rows costs nothing until it is painted.
 
 #include <QAbstractTableModel>
 #include <QPointer>

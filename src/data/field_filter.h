@@ -1,7 +1,7 @@
 #pragma once
 // A dataset filter that keeps the rows whose field equals one value. It is evaluated in the
-// program, never turned into SQL, so a type code typed by an operator cannot change a
-// statement. Its text form is the classic one: tipo='CH' (a quote inside doubled).
+// program, never turned into SQL, so a value typed by an operator cannot change a
+// statement. Its text form is the classic one: kind='CH' (a quote inside doubled).
 
 #include <QString>
 

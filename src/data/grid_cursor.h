@@ -1,8 +1,7 @@
 #pragma once
 // Keeps a grid's current row and its data source's current record in step, as a data-aware
 // grid does: a click on a row makes that record current (posting a pending edit first, as any
-// move does), and a move of the record selects its row. The registers' grids use it. Owned by
-// the grid it follows.
+// move does), and a move of the record selects its row. Owned by the grid it follows.
 
 #include <QObject>
 #include <QPointer>

@@ -78,7 +78,7 @@ LikePattern::LikePattern(std::string_view utf8Pattern, char32_t escape) : escape
 
 bool LikePattern::matches(std::string_view utf8Value) const {
     // Folded value in a buffer kept per thread, so a search over many rows allocates nothing.
-    // ASCII, nearly all of a catalogue's text, folds inline.
+    // ASCII, nearly all of the text stored, folds inline.
     thread_local std::u32string value;
     value.resize(utf8Value.size());
     std::size_t count = 0;
@@ -118,12 +118,13 @@ bool LikePattern::matches(std::string_view utf8Value) const {
 }
 
 void installFoldingLike(sqlite3* db) {
-    if (!db) throw DatabaseError("The catalogue connection has no SQLite handle.");
+    if (!db) throw DatabaseError("The database connection has no SQLite handle.");
     for (int arity : {2, 3}) {
         const int rc = sqlite3_create_function_v2(db, "like", arity, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                                   nullptr, foldingLike, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            throw DatabaseError(std::string("Could not install the catalogue's LIKE: ") + sqlite3_errstr(rc));
+            throw DatabaseError(std::string("Could not install the case-folding LIKE: ") +
+                                sqlite3_errstr(rc));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The LIKE operator of the catalogue: "%" any run, "_" any one character, compared without
+// The LIKE operator of every connection: "%" any run, "_" any one character, compared without
 // regard to case over the whole of Unicode (SQLite's own LIKE folds ASCII letters only, so a
-// search for "AÇÃO" would miss "ação"). Installed on every catalogue connection.
+// search for "AÇÃO" would miss "ação"). Installed on every connection.
 
 #include <string>
 #include <string_view>

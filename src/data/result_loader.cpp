@@ -221,7 +221,7 @@ RowStore::Kind storeKind(FieldType type) {
 
 void loadResult(const Connection& connection, const QString& sql, const QVariantList& params,
                 QList<FieldDef>& fields, RowStore& store, FetchPath path, std::size_t rowHint) {
-    if (!connection.isConnected()) throw DatabaseError("The catalogue is not connected.");
+    if (!connection.isConnected()) throw DatabaseError("The database is not connected.");
     sqlite3* handle = connection.sqliteHandle();
     if (path == FetchPath::Native && handle) {
         loadNative(handle, sql, params, fields, store, rowHint);

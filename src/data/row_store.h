@@ -1,6 +1,6 @@
 #pragma once
 // The rows of an open dataset, column by column: integers and reals in flat arrays, texts as
-// UTF-8 in an arena of large blocks that never move. A result of 100,000 clips loads without
+// UTF-8 in an arena of large blocks that never move. A result of 100,000 rows loads without
 // one allocation per value, and texts become QString only when something reads them. Owned
 // by its Dataset; movable, not copyable.
 

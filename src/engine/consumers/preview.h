@@ -57,7 +57,7 @@ public:
     void addPlugin(std::shared_ptr<PreviewPlugin> plugin, int flags = 0);
     bool removePlugin(const PreviewPlugin* plugin);
 
-    // Starts showing `source`, which must be a producer (the live source, later the player). Throws
+    // Starts showing `source`, which must be a producer (the live source or the player). Throws
     // Error when it is missing, produces nothing, or the preview cannot start.
     void start(Object* source) override;
     void close() override;

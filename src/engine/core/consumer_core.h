@@ -1,5 +1,5 @@
 #pragma once
-// The pipeline side of one consumer (a preview, an output; later a writer or the renderer): its own
+// The pipeline side of one consumer (a preview, an output, a writer, the renderer): its own
 // GStreamer pipeline that starts with an appsrc per media kind and continues with the elements its
 // owner adds. Engine-internal.
 //
@@ -14,9 +14,9 @@
 // Threads: start(), setMedia(), arm(), close() run on the user-interface thread; push() on the
 // producer's streaming threads; fail(), disarm() and the readers on any thread.
 //
-// Consumers to come build on this core: a writer takes non-leaky queues (a file must not lose frames)
-// and closes by pushing end-of-stream into its sources and waiting, bounded, for it to reach the end of
-// its pipeline before close(), so the muxer finishes the file; the output renderer is a consumer whose
+// The consumers differ in what follows the sources: a writer takes non-leaky queues (a file must not
+// lose frames) and closes by pushing end-of-stream into its sources and waiting, bounded, for it to
+// reach the end of its pipeline before close(), so the muxer finishes the file; the output renderer's
 // pipeline ends in the card's sink.
 
 #include <gst/gst.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Base of every engine object (live source, preview, outputs; later the player and the writers): text
+// Base of every engine object (live source, player, previews, outputs, writers): text
 // properties, an object name, start (optionally on a source object), close, a state, and event sinks.
 // The program owns its objects; an object never owns the objects it is started on or that started on
 // it. Operations are called on the user-interface thread unless a member says otherwise.

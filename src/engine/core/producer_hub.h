@@ -1,6 +1,6 @@
 #pragma once
-// The fan-out from one producer pipeline (live source; later the player) to any number of consumer
-// pipelines (previews, outputs; later writers and the renderer). Engine-internal.
+// The fan-out from one producer pipeline (the live source or the player) to any number of consumer
+// pipelines (previews, outputs, writers, the renderer). Engine-internal.
 //
 // Ownership: the producer object owns its hub (shared, so that consumers and in-flight deliveries can
 // keep it alive). The hub holds a reference to each attached consumer's core; the consumer object owns
@@ -12,10 +12,10 @@
 // Threads: attach(), producerStarted() run on the user-interface thread; deliver() on the producer's
 // streaming threads; detach() and producerStopped() on any thread.
 //
-// Producers to come use the same hub: the player decodes its items into appsinks that synchronise to
-// its clock (so it runs in real time) and delivers here, raising "EOF" after its last item; the delay
-// buffer is a second hub inside the live source, fed from the ring file's reader, which the live source
-// hands to its consumers while the delay is on.
+// The player uses the same hub: it decodes its items into appsinks that synchronise to its clock (so
+// it runs in real time) and delivers here, raising "EOF" after its last item. A delay buffer fits the
+// same shape: a second hub inside the live source, fed from the ring file's reader, handed to its
+// consumers while the delay is on.
 
 #include <gst/gst.h>
 

@@ -2,7 +2,7 @@
 // Reads a media file's information (container, first video stream, duration, bit rate, size) as the
 // engine's "file::info::" text properties. The texts use ffprobe's names and value forms, so what the
 // desk stores and shows is what `ffprobe -show_format -show_streams` prints for the same file.
-// Free function, no state: callers (the inspection, later the playlist's item view) call it per file.
+// Free function, no state: callers (the inspection, the player's playlist items) call it per file.
 
 #include <array>
 #include <chrono>

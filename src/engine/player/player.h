@@ -42,7 +42,7 @@ inline constexpr int kStateStopped = 1;
 // Properties the player acts on: "loop" ("true"/"false", "1"/"0").
 inline constexpr const char* kPropLoop = "loop";
 // Properties accepted and kept for the export and the overlays; the player always converts the frame
-// rate to its output format and never drops frames for its consumers, so these change nothing yet.
+// rate to its output format and never drops frames for its consumers, so these change nothing.
 inline constexpr const char* kPropActiveFrc = "active_frc";
 inline constexpr const char* kPropPreviewDropFrames = "preview.drop_frames";
 inline constexpr const char* kPropOverlayWaveform = "object::overlay_waveform";

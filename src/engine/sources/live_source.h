@@ -1,6 +1,6 @@
 #pragma once
 // The live source: captures video and audio from the chosen device, line and input formats and feeds
-// any number of consumers (previews, outputs; later the recording writer and the delay buffer). Without
+// any number of consumers (previews, outputs, the recording writer). Without
 // a capture card it runs on the built-in test pattern and tone.
 //
 // The program owns the live source for the whole run. Its operations run on the user-interface thread;
