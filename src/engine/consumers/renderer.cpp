@@ -11,7 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/event_sink.h"
-#include "engine/core/format_list.h"
+#include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
 #include "engine/consumers/pipeline_consumer.h"
 
@@ -162,7 +162,15 @@ QString videoCapsText(const VideoFormat& format, OutputKind kind) {
 }  // namespace
 
 struct Renderer::Impl {
-    explicit Impl(Renderer* owner) : self(owner) {}
+    explicit Impl(Renderer* owner)
+        : self(owner),
+          formats(kSideOutput, {[this] { return videoFormats(); }, [this] { return audioFormats(); }},
+                  {QStringLiteral("The output device has no input formats."),
+                   [this](const QString& kind, const QString& format) {
+                       const OutputDevice* d = device();
+                       return QStringLiteral("The output \"%1\" cannot send the %2 format %3.")
+                           .arg(d != nullptr ? d->name : QString(), kind, format);
+                   }}) {}
 
     const OutputDevice* device() const {
         return current >= 0 && current < static_cast<int>(devices.size())
@@ -191,8 +199,7 @@ struct Renderer::Impl {
     Renderer* const self;
     std::vector<OutputDevice> devices;
     int current = 0;
-    int videoCode = 0;
-    int audioCode = 0;
+    FormatSide formats;  // the output formats of the current device
     // The output of the current (or last) run; kept after close so its readings stay readable.
     std::unique_ptr<PipelineConsumer> output;
     Object* source = nullptr;  // while running
@@ -207,8 +214,7 @@ void Renderer::Impl::startOn(Object* producer) {
     if (vFormats.empty())
         throw Error(QStringLiteral("The output \"%1\" offers no video format.").arg(d->name));
 
-    const VideoFormat& vFormat =
-        vFormats[static_cast<std::size_t>(format_list::positionOf(vFormats, videoCode))];
+    const VideoFormat vFormat = formats.video();
     const QString sync = isTrue(self->property(kPropRateControl)) ? "true" : "false";
     const QString scale = QStringLiteral("videoconvert ! videoscale add-borders=true ! videorate ! %1 ! ")
                               .arg(videoCapsText(vFormat, d->kind));
@@ -218,8 +224,7 @@ void Renderer::Impl::startOn(Object* producer) {
         aFormats.empty()
             ? QString()
             : QStringLiteral("audioconvert ! audioresample ! %1 ! ")
-                  .arg(capsText(audioCapsOf(
-                      aFormats[static_cast<std::size_t>(format_list::positionOf(aFormats, audioCode))])));
+                  .arg(capsText(audioCapsOf(formats.audio())));
     switch (d->kind) {
         case OutputKind::Decklink: {
             const char* mode = DeviceCatalog::decklinkMode(vFormat.code);
@@ -332,55 +337,29 @@ DeviceEntry Renderer::currentDevice(const QString& type) const {
     return device != nullptr ? DeviceEntry{device->name, device->description} : DeviceEntry{};
 }
 
-int Renderer::videoFormatCount(int side) const {
-    return side == kSideOutput ? static_cast<int>(d_->videoFormats().size()) : 0;
-}
+int Renderer::videoFormatCount(int side) const { return d_->formats.videoCount(side); }
 
-VideoFormat Renderer::videoFormatAt(int side, int index) const {
-    const std::vector<VideoFormat> formats =
-        side == kSideOutput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    return format_list::at(formats, index, side, "video");
-}
+VideoFormat Renderer::videoFormatAt(int side, int index) const { return d_->formats.videoAt(side, index); }
 
 VideoFormat Renderer::currentVideoFormat(int side, int* index) const {
-    const std::vector<VideoFormat> formats =
-        side == kSideOutput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    return format_list::current(formats, d_->videoCode, index);
+    return d_->formats.currentVideo(side, index);
 }
 
 void Renderer::setVideoFormat(int side, const VideoFormat& format) {
-    if (side != kSideOutput) throw Error("The output device has no input formats.");
-    const std::vector<VideoFormat> formats = d_->videoFormats();
-    if (!format_list::holds(formats, format))
-        throw Error(QStringLiteral("The output \"%1\" cannot send the video format %2.")
-                        .arg(currentDevice(kDeviceRenderer).name, format_list::label(format)));
-    d_->videoCode = format.code;
+    d_->formats.setVideo(side, format);
     d_->restartIfRunning();
 }
 
-int Renderer::audioFormatCount(int side) const {
-    return side == kSideOutput ? static_cast<int>(d_->audioFormats().size()) : 0;
-}
+int Renderer::audioFormatCount(int side) const { return d_->formats.audioCount(side); }
 
-AudioFormat Renderer::audioFormatAt(int side, int index) const {
-    const std::vector<AudioFormat> formats =
-        side == kSideOutput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    return format_list::at(formats, index, side, "audio");
-}
+AudioFormat Renderer::audioFormatAt(int side, int index) const { return d_->formats.audioAt(side, index); }
 
 AudioFormat Renderer::currentAudioFormat(int side, int* index) const {
-    const std::vector<AudioFormat> formats =
-        side == kSideOutput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    return format_list::current(formats, d_->audioCode, index);
+    return d_->formats.currentAudio(side, index);
 }
 
 void Renderer::setAudioFormat(int side, const AudioFormat& format) {
-    if (side != kSideOutput) throw Error("The output device has no input formats.");
-    const std::vector<AudioFormat> formats = d_->audioFormats();
-    if (!format_list::holds(formats, format))
-        throw Error(QStringLiteral("The output \"%1\" cannot send the audio format %2.")
-                        .arg(currentDevice(kDeviceRenderer).name, format_list::label(format)));
-    d_->audioCode = format.code;
+    d_->formats.setAudio(side, format);
     d_->restartIfRunning();
 }
 

@@ -15,7 +15,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
-#include "engine/core/format_list.h"
+#include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
 #include "engine/media/media_info.h"
 #include "engine/player/player_pipeline.h"
@@ -68,33 +68,8 @@ struct Player::Impl {
         std::vector<std::pair<QString, QString>> events_;
     };
 
-    // Makes `format` of `table` the chosen one at `chosen` and reopens the output for it; throws
-    // Error when the player cannot deliver it.
-    template <class Format>
-    void chooseFormat(std::atomic<int>& chosen, const std::vector<Format>& table, const Format& format,
-                      const char* kind) {
-        const int index = format_list::indexOf(table, format.code);
-        if (index < 0)
-            throw Error(QStringLiteral("The player cannot deliver the %1 format %2.")
-                            .arg(QLatin1String(kind), format_list::label(format)));
-        Control c(*this);
-        if (index == chosen) return;
-        chosen = index;
-        reopen(c);
-    }
-    // The chosen format of `side` and its position; the player has formats on its output side only.
-    template <class Format>
-    static Format currentFormat(int side, int* index, int chosen, const Format& format) {
-        if (index != nullptr) *index = side == kSideOutput ? chosen : -1;
-        return side == kSideOutput ? format : Format{};
-    }
-
-    VideoFormat videoFormat() const {
-        return videoFormatTable()[static_cast<std::size_t>(videoIndex.load())];
-    }
-    AudioFormat audioFormat() const {
-        return audioFormatTable()[static_cast<std::size_t>(audioIndex.load())];
-    }
+    VideoFormat videoFormat() const { return formats.video(); }
+    AudioFormat audioFormat() const { return formats.audio(); }
     StreamLayout layout() const {
         StreamLayout layout;
         layout.video = true;
@@ -162,8 +137,13 @@ struct Player::Impl {
     std::uint64_t scrubTicket = 0;
 
     std::atomic<int> mode{kModeClosed};
-    std::atomic<int> videoIndex{0};
-    std::atomic<int> audioIndex{0};
+    // The output formats: any of the format table.
+    FormatSide formats{kSideOutput,
+                       {[] { return videoFormatTable(); }, [] { return audioFormatTable(); }},
+                       {QStringLiteral("The player has no input formats."),
+                        [](const QString& kind, const QString& format) {
+                            return QStringLiteral("The player cannot deliver the %1 format %2.").arg(kind, format);
+                        }}};
 
     mutable std::mutex itemsMutex;
     std::vector<std::shared_ptr<PlaylistItem>> items;
@@ -774,40 +754,30 @@ int Player::state() const { return d_->mode; }
 
 std::shared_ptr<ProducerHub> Player::producerHub() const { return d_->hub; }
 
-int Player::videoFormatCount(int side) const {
-    return side == kSideOutput ? static_cast<int>(videoFormatTable().size()) : 0;
-}
+int Player::videoFormatCount(int side) const { return d_->formats.videoCount(side); }
 
-VideoFormat Player::videoFormatAt(int side, int index) const {
-    return format_list::at(side == kSideOutput ? videoFormatTable() : std::vector<VideoFormat>{}, index, side,
-                           "video");
-}
+VideoFormat Player::videoFormatAt(int side, int index) const { return d_->formats.videoAt(side, index); }
 
 VideoFormat Player::currentVideoFormat(int side, int* index) const {
-    return Impl::currentFormat(side, index, d_->videoIndex, d_->videoFormat());
+    return d_->formats.currentVideo(side, index);
 }
 
 void Player::setVideoFormat(int side, const VideoFormat& format) {
-    if (side != kSideOutput) throw Error("The player has no input formats.");
-    d_->chooseFormat(d_->videoIndex, videoFormatTable(), format, "video");
+    Impl::Control c(*d_);
+    if (d_->formats.setVideo(side, format)) d_->reopen(c);
 }
 
-int Player::audioFormatCount(int side) const {
-    return side == kSideOutput ? static_cast<int>(audioFormatTable().size()) : 0;
-}
+int Player::audioFormatCount(int side) const { return d_->formats.audioCount(side); }
 
-AudioFormat Player::audioFormatAt(int side, int index) const {
-    return format_list::at(side == kSideOutput ? audioFormatTable() : std::vector<AudioFormat>{}, index, side,
-                           "audio");
-}
+AudioFormat Player::audioFormatAt(int side, int index) const { return d_->formats.audioAt(side, index); }
 
 AudioFormat Player::currentAudioFormat(int side, int* index) const {
-    return Impl::currentFormat(side, index, d_->audioIndex, d_->audioFormat());
+    return d_->formats.currentAudio(side, index);
 }
 
 void Player::setAudioFormat(int side, const AudioFormat& format) {
-    if (side != kSideOutput) throw Error("The player has no input formats.");
-    d_->chooseFormat(d_->audioIndex, audioFormatTable(), format, "audio");
+    Impl::Control c(*d_);
+    if (d_->formats.setAudio(side, format)) d_->reopen(c);
 }
 
 int Player::audioTrackCount() const { return d_->hub->levels()->trackCount(); }

@@ -9,7 +9,7 @@
 #include "engine/sources/device_catalog.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
-#include "engine/core/format_list.h"
+#include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
 #include "engine/sources/live_source_config.h"
 #include "engine/core/producer_hub.h"
@@ -38,7 +38,16 @@ GstClockTime upstreamLatency(GstElement* sink) {
 }  // namespace
 
 struct LiveSource::Impl {
-    explicit Impl(LiveSource* owner) : self(owner) {}
+    explicit Impl(LiveSource* owner)
+        : self(owner),
+          formats(kSideInput, {[this] { return videoFormats(); }, [this] { return audioFormats(); }},
+                  {QStringLiteral("The live source has no output formats."),
+                   [this](const QString& kind, const QString& format) {
+                       const CatalogDevice& device =
+                           kind == QLatin1String("video") ? videoDevice() : audioDevice();
+                       return QStringLiteral("The device \"%1\" cannot capture the %2 format %3.")
+                           .arg(device.name, kind, format);
+                   }}) {}
 
     const CatalogDevice& videoDevice() const {
         DeviceCatalog& catalog = DeviceCatalog::instance();
@@ -91,8 +100,7 @@ struct LiveSource::Impl {
     QString videoLine;
     QString audioName;
     QString audioLine;
-    int videoCode = 0;  // 0: the first format of the device
-    int audioCode = 0;
+    FormatSide formats;  // the input formats of the current devices
     QString trackName;
     CaptureOptions runningOptions;  // what the running capture was built with
 
@@ -111,10 +119,8 @@ void LiveSource::Impl::build() {
     if (vFormats.empty() || aFormats.empty())
         throw Error(QStringLiteral("The device \"%1\" offers no format the program can use.")
                         .arg(vFormats.empty() ? vDevice.name : aDevice.name));
-    const VideoFormat& vFormat =
-        vFormats[static_cast<std::size_t>(format_list::positionOf(vFormats, videoCode))];
-    const AudioFormat& aFormat =
-        aFormats[static_cast<std::size_t>(format_list::positionOf(aFormats, audioCode))];
+    const VideoFormat vFormat = formats.video();
+    const AudioFormat aFormat = formats.audio();
 
     const CaptureOptions options = captureOptions();
     runningOptions = options;
@@ -351,55 +357,29 @@ DeviceEntry LiveSource::currentDevice(const QString& type) const {
     return {};
 }
 
-int LiveSource::videoFormatCount(int side) const {
-    return side == kSideInput ? static_cast<int>(d_->videoFormats().size()) : 0;
-}
+int LiveSource::videoFormatCount(int side) const { return d_->formats.videoCount(side); }
 
-VideoFormat LiveSource::videoFormatAt(int side, int index) const {
-    const std::vector<VideoFormat> formats =
-        side == kSideInput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    return format_list::at(formats, index, side, "video");
-}
+VideoFormat LiveSource::videoFormatAt(int side, int index) const { return d_->formats.videoAt(side, index); }
 
 VideoFormat LiveSource::currentVideoFormat(int side, int* index) const {
-    const std::vector<VideoFormat> formats =
-        side == kSideInput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    return format_list::current(formats, d_->videoCode, index);
+    return d_->formats.currentVideo(side, index);
 }
 
 void LiveSource::setVideoFormat(int side, const VideoFormat& format) {
-    if (side != kSideInput) throw Error("The live source has no output formats.");
-    const std::vector<VideoFormat> formats = d_->videoFormats();
-    if (!format_list::holds(formats, format))
-        throw Error(QStringLiteral("The device \"%1\" cannot capture the video format %2.")
-                        .arg(d_->videoDevice().name, format_list::label(format)));
-    d_->videoCode = format.code;
+    d_->formats.setVideo(side, format);
     d_->restartIfRunning();
 }
 
-int LiveSource::audioFormatCount(int side) const {
-    return side == kSideInput ? static_cast<int>(d_->audioFormats().size()) : 0;
-}
+int LiveSource::audioFormatCount(int side) const { return d_->formats.audioCount(side); }
 
-AudioFormat LiveSource::audioFormatAt(int side, int index) const {
-    const std::vector<AudioFormat> formats =
-        side == kSideInput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    return format_list::at(formats, index, side, "audio");
-}
+AudioFormat LiveSource::audioFormatAt(int side, int index) const { return d_->formats.audioAt(side, index); }
 
 AudioFormat LiveSource::currentAudioFormat(int side, int* index) const {
-    const std::vector<AudioFormat> formats =
-        side == kSideInput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    return format_list::current(formats, d_->audioCode, index);
+    return d_->formats.currentAudio(side, index);
 }
 
 void LiveSource::setAudioFormat(int side, const AudioFormat& format) {
-    if (side != kSideInput) throw Error("The live source has no output formats.");
-    const std::vector<AudioFormat> formats = d_->audioFormats();
-    if (!format_list::holds(formats, format))
-        throw Error(QStringLiteral("The device \"%1\" cannot capture the audio format %2.")
-                        .arg(d_->audioDevice().name, format_list::label(format)));
-    d_->audioCode = format.code;
+    d_->formats.setAudio(side, format);
     d_->restartIfRunning();
 }
 
