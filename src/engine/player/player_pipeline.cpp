@@ -7,6 +7,7 @@
 
 #include "engine/sources/capture_branch.h"
 #include "engine/core/error.h"
+#include "engine/core/level_message.h"
 #include "engine/core/level_store.h"
 #include "engine/player/seek_lead_in_skipper.h"
 
@@ -444,19 +445,10 @@ GstBusSyncReply PlayerPipeline::onBusMessage(GstBus*, GstMessage* message, gpoin
                 self->callbacks_.ended();
             break;
         case GST_MESSAGE_ELEMENT: {
-            const GstStructure* structure = gst_message_get_structure(message);
-            if (!self->item_ || !self->realAudio_ || structure == nullptr ||
-                !gst_structure_has_name(structure, "level") || !self->callbacks_.level)
-                break;
-            const GValue* peaks = gst_structure_get_value(structure, "peak");
-            if (peaks == nullptr || !G_VALUE_HOLDS_BOXED(peaks)) break;
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            const auto* array = static_cast<const GValueArray*>(g_value_get_boxed(peaks));
+            if (!self->item_ || !self->realAudio_ || !self->callbacks_.level) break;
             double values[LevelStore::kMaxChannels];
-            const int channels = std::min<int>(static_cast<int>(array->n_values), LevelStore::kMaxChannels);
-            for (int c = 0; c < channels; ++c) values[c] = g_value_get_double(&array->values[c]);
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            self->callbacks_.level(values, channels);
+            const int channels = levelPeaks(message, values, LevelStore::kMaxChannels);
+            if (channels >= 0) self->callbacks_.level(values, channels);
             break;
         }
         default:

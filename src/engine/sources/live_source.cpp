@@ -11,6 +11,7 @@
 #include "engine/core/error.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
+#include "engine/core/level_message.h"
 #include "engine/sources/live_source_config.h"
 #include "engine/core/producer_hub.h"
 
@@ -237,17 +238,9 @@ GstBusSyncReply LiveSource::Impl::onBusMessage(GstBus*, GstMessage* message, gpo
     auto* d = static_cast<Impl*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_ELEMENT: {
-            const GstStructure* structure = gst_message_get_structure(message);
-            if (structure == nullptr || !gst_structure_has_name(structure, "level")) break;
-            const GValue* peaks = gst_structure_get_value(structure, "peak");
-            if (peaks == nullptr || !G_VALUE_HOLDS_BOXED(peaks)) break;
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            const auto* array = static_cast<const GValueArray*>(g_value_get_boxed(peaks));
             double values[LevelStore::kMaxChannels];
-            const int channels = std::min<int>(static_cast<int>(array->n_values), LevelStore::kMaxChannels);
-            for (int c = 0; c < channels; ++c) values[c] = g_value_get_double(&array->values[c]);
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            d->hub->levels()->update(0, values, channels);
+            const int channels = levelPeaks(message, values, LevelStore::kMaxChannels);
+            if (channels >= 0) d->hub->levels()->update(0, values, channels);
             break;
         }
         case GST_MESSAGE_ERROR: {
