@@ -104,7 +104,7 @@ WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout,
     if (!layout.video && !layout.audio)
         throw cannot(QStringLiteral("the source delivers no picture or sound."));
 
-    PipelineHandle pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("writer-file"))));
+    RunningPipeline pipeline("writer-file");
     GstBin* bin = pipeline.bin();
     try {
         GstElement* muxer = addMade(bin, plan.muxer.factory, "muxer");
@@ -119,15 +119,27 @@ WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout,
         throw cannot(error.message());
     }
 
-    BusPtr bus(gst_element_get_bus(pipeline.get()));
-    gst_bus_set_sync_handler(bus.get(), &WriterSession::onBusMessage, this, nullptr);
-    pipeline_ = std::move(pipeline);
-    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE || failed_) {
-        QString reason;
+    RunningPipeline::Handlers handlers;
+    handlers.endOfStream = [this] {
         {
-            std::lock_guard lock(errorMutex_);
-            reason = lastError_;
+            std::lock_guard lock(doneMutex_);
+            finished_ = true;
         }
+        done_.notify_all();
+    };
+    handlers.error = [this](const QString& text, bool) {
+        const bool first = !failed_.exchange(true);
+        { std::lock_guard lock(doneMutex_); }
+        done_.notify_all();
+        // While the pipeline is being started the constructor reports the error itself.
+        if (first && started_ && onError_)
+            onError_(QStringLiteral("The recording \"%1\" stopped: %2").arg(fileName_, text));
+        return true;
+    };
+    pipeline.watch(std::move(handlers));
+    pipeline_ = std::move(pipeline);
+    if (pipeline_.setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE || failed_) {
+        const QString reason = pipeline_.firstError();
         stop();
         throw cannot(reason.isEmpty() ? QStringLiteral("its pipeline did not start.") : reason);
     }
@@ -397,36 +409,7 @@ void WriterSession::stop() {
     if (pipeline_) readRateCounters();  // the frame rate lock forgets them when it stops
     stopping_ = true;
     room_.notify_all();
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    BusPtr bus(gst_element_get_bus(pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-    pipeline_.reset();
-}
-
-GstBusSyncReply WriterSession::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* self = static_cast<WriterSession*>(data);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-        {
-            std::lock_guard lock(self->doneMutex_);
-            self->finished_ = true;
-        }
-        self->done_.notify_all();
-    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        const QString text = messageErrorText(message);
-        {
-            std::lock_guard lock(self->errorMutex_);
-            if (self->lastError_.isEmpty()) self->lastError_ = text;
-        }
-        const bool first = !self->failed_.exchange(true);
-        { std::lock_guard lock(self->doneMutex_); }
-        self->done_.notify_all();
-        // While the pipeline is being started the constructor reports the error itself.
-        if (first && self->started_ && self->onError_)
-            self->onError_(QStringLiteral("The recording \"%1\" stopped: %2").arg(self->fileName_, text));
-        stopPipelineLater(GST_MESSAGE_SRC(message));
-    }
-    return GST_BUS_DROP;
+    pipeline_.stop();
 }
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include <gst/app/gstappsink.h>
 
 #include <atomic>
-#include <mutex>
 
 #include "engine/sources/capture_branch.h"
 #include "engine/sources/device_catalog.h"
@@ -11,9 +10,9 @@
 #include "engine/core/error.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
-#include "engine/core/level_message.h"
 #include "engine/sources/live_source_config.h"
 #include "engine/core/producer_hub.h"
+#include "engine/core/running_pipeline.h"
 
 namespace engine {
 
@@ -92,11 +91,10 @@ struct LiveSource::Impl {
 
     static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer data);
     static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer data);
-    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer data);
 
     LiveSource* const self;
     std::shared_ptr<ProducerHub> hub = std::make_shared<ProducerHub>();
-    PipelineHandle pipeline;
+    RunningPipeline pipeline;
     QString videoName;  // empty: the default device
     QString videoLine;
     QString audioName;
@@ -108,8 +106,6 @@ struct LiveSource::Impl {
     std::atomic<int> state{kStateClosed};
     std::atomic<bool> firstBuffer{false};
     std::atomic<bool> startDone{false};  // start() returned; later errors are reported as events
-    std::mutex errorMutex;
-    QString lastError;
 };
 
 void LiveSource::Impl::build() {
@@ -126,7 +122,7 @@ void LiveSource::Impl::build() {
     const CaptureOptions options = captureOptions();
     runningOptions = options;
 
-    PipelineHandle built(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("live-source"))));
+    RunningPipeline built("live-source");
     GstBin* bin = built.bin();
 
     GstAppSinkCallbacks videoCallbacks{};
@@ -153,26 +149,25 @@ void LiveSource::Impl::build() {
         !gst_element_link(level, audioSink))
         throw Error(QStringLiteral("The device \"%1\" cannot deliver %2.").arg(aDevice.name, aFormat.name));
 
-    BusPtr bus(gst_element_get_bus(built.get()));
-    gst_bus_set_sync_handler(bus.get(), &Impl::onBusMessage, this, nullptr);
-    {
-        std::lock_guard lock(errorMutex);
-        lastError.clear();
-    }
+    RunningPipeline::Handlers handlers;
+    handlers.error = [this](const QString& text, bool) {
+        // After a successful start an error stops the capture (during start, start() reports it).
+        if (!startDone) return false;
+        failed(QStringLiteral("The live source stopped: %1").arg(text));
+        return true;
+    };
+    handlers.level = [this](const double* peaks, int channels) { hub->levels()->update(0, peaks, channels); };
+    built.watch(std::move(handlers));
     firstBuffer = false;
     trackName = aDevice.name;
     hub->levels()->reset(1);
     state = kStateRunning;
     pipeline = std::move(built);
 
-    GstStateChangeReturn change = gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    GstStateChangeReturn change = pipeline.setState(GST_STATE_PLAYING);
     if (change == GST_STATE_CHANGE_ASYNC)
         change = gst_element_get_state(pipeline.get(), nullptr, nullptr, kStartWait);
-    QString error;
-    {
-        std::lock_guard lock(errorMutex);
-        error = lastError;
-    }
+    const QString error = pipeline.firstError();
     // A card without a signal stays waiting (ASYNC) without error: that is a running source.
     if (change == GST_STATE_CHANGE_FAILURE || !error.isEmpty()) {
         stop();
@@ -195,12 +190,7 @@ void LiveSource::Impl::build() {
 void LiveSource::Impl::stop() {
     startDone = false;
     hub->producerStopped();
-    if (pipeline) {
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        BusPtr bus(gst_element_get_bus(pipeline.get()));
-        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-        pipeline.reset();
-    }
+    pipeline.stop();
     hub->levels()->reset(0);
     state = kStateClosed;
 }
@@ -232,35 +222,6 @@ GstFlowReturn LiveSource::Impl::onAudioSample(GstAppSink* sink, gpointer data) {
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     if (sample) d->hub->deliver(MediaKind::Audio, sample.get());
     return GST_FLOW_OK;
-}
-
-GstBusSyncReply LiveSource::Impl::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* d = static_cast<Impl*>(data);
-    switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_ELEMENT: {
-            double values[LevelStore::kMaxChannels];
-            const int channels = levelPeaks(message, values, LevelStore::kMaxChannels);
-            if (channels >= 0) d->hub->levels()->update(0, values, channels);
-            break;
-        }
-        case GST_MESSAGE_ERROR: {
-            const QString text = messageErrorText(message);
-            {
-                std::lock_guard lock(d->errorMutex);
-                if (d->lastError.isEmpty()) d->lastError = text;
-            }
-            // After a successful start an error stops the capture (during start, start() reports it).
-            if (d->startDone) {
-                d->failed(QStringLiteral("The live source stopped: %1").arg(text));
-                stopPipelineLater(GST_MESSAGE_SRC(message));
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    // Nobody reads this bus asynchronously; every message is handled here and dropped.
-    return GST_BUS_DROP;
 }
 
 LiveSource::LiveSource() : d_(std::make_unique<Impl>(this)) {
