@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <chrono>
 
+#include "engine/core/channel_matrix.h"
 #include "engine/core/error.h"
 
 namespace engine {
@@ -64,24 +65,6 @@ CapsPtr rawCaps(const char* media, const QString& format) {
     if (!format.isEmpty())
         gst_caps_set_simple(caps.get(), "format", G_TYPE_STRING, format.toUtf8().constData(), nullptr);
     return caps;
-}
-
-// Audioconvert matrix taking `first` (and the channel after it when `width` is 2) of `channels`.
-GValue pickChannels(int channels, int first, int width) {
-    GValue matrix = G_VALUE_INIT;
-    g_value_init(&matrix, GST_TYPE_ARRAY);
-    for (int out = 0; out < width; ++out) {
-        GValue row = G_VALUE_INIT;
-        g_value_init(&row, GST_TYPE_ARRAY);
-        for (int in = 0; in < channels; ++in) {
-            GValue gain = G_VALUE_INIT;
-            g_value_init(&gain, G_TYPE_FLOAT);
-            g_value_set_float(&gain, in == first + out ? 1.0f : 0.0f);
-            gst_value_array_append_and_take_value(&row, &gain);
-        }
-        gst_value_array_append_and_take_value(&matrix, &row);
-    }
-    return matrix;
 }
 
 gboolean dropCaptionMeta(GstBuffer*, GstMeta** meta, gpointer) {
@@ -286,11 +269,7 @@ void WriterSession::buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan&
             link(feed, head, refused);
         }
         GstElement* convert = addMade(bin, QStringLiteral("audioconvert"));
-        if (track.width > 0) {
-            GValue matrix = pickChannels(channels, track.first, track.width);
-            g_object_set_property(G_OBJECT(convert), "mix-matrix", &matrix);
-            g_value_unset(&matrix);
-        }
+        if (track.width > 0) routeChannels(convert, channels, track.width, track.first);
         GstElement* resample = addMade(bin, QStringLiteral("audioresample"));
         GstElement* filter = addMade(bin, QStringLiteral("capsfilter"));
         CapsPtr caps = rawCaps("audio/x-raw", plan.audio.rawFormat);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/sources/capture_branch.h"
+#include "engine/core/channel_matrix.h"
 #include "engine/core/error.h"
 #include "engine/player/seek_lead_in_skipper.h"
 
@@ -31,25 +32,6 @@ CapsPtr videoCapsOf(const VideoFormat& format) {
                                        GST_TYPE_FRACTION, format.rateNumerator, format.rateDenominator,
                                        "pixel-aspect-ratio", GST_TYPE_FRACTION, format.pixelAspectNumerator,
                                        format.pixelAspectDenominator, nullptr));
-}
-
-// Left and right of the programme to the first two channels, silence on the others, as capture cards
-// carry it.
-GValue stereoToFirstTwo(int channels) {
-    GValue matrix = G_VALUE_INIT;
-    g_value_init(&matrix, GST_TYPE_ARRAY);
-    for (int out = 0; out < channels; ++out) {
-        GValue row = G_VALUE_INIT;
-        g_value_init(&row, GST_TYPE_ARRAY);
-        for (int in = 0; in < 2; ++in) {
-            GValue gain = G_VALUE_INIT;
-            g_value_init(&gain, G_TYPE_FLOAT);
-            g_value_set_float(&gain, in == out ? 1.0f : 0.0f);
-            gst_value_array_append_and_take_value(&row, &gain);
-        }
-        gst_value_array_append_and_take_value(&matrix, &row);
-    }
-    return matrix;
 }
 
 // Elements of a description that would write or show something: a catalogue text may only read.
@@ -172,9 +154,9 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
                                            G_TYPE_INT, 2, nullptr));
         GstElement* stereoFilter = addCapsFilter(bin, std::move(stereo));
         GstElement* spread = addElement(bin, "audioconvert");
-        GValue matrix = stereoToFirstTwo(audio.channels);
-        g_object_set_property(G_OBJECT(spread), "mix-matrix", &matrix);
-        g_value_unset(&matrix);
+        // Left and right of the programme to the first two channels, silence on the others, as
+        // capture cards carry it.
+        routeChannels(spread, 2, audio.channels);
         CapsPtr caps = audioCapsOf(audio);
         gst_structure_remove_field(gst_caps_get_structure(caps.get(), 0), "channel-mask");
         GstElement* filter = addCapsFilter(bin, std::move(caps));
