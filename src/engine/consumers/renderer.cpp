@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/event_sink.h"
+#include "engine/core/format_list.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
 #include "engine/consumers/pipeline_consumer.h"
@@ -38,25 +39,13 @@ bool elementExists(const char* factory) {
     return static_cast<bool>(found);
 }
 
-std::vector<int> allVideoCodes() {
-    std::vector<int> codes;
-    for (const VideoFormat& format : videoFormatTable()) codes.push_back(format.code);
-    return codes;
-}
-
-std::vector<int> allAudioCodes() {
-    std::vector<int> codes;
-    for (const AudioFormat& format : audioFormatTable()) codes.push_back(format.code);
-    return codes;
-}
-
 OutputDevice nullOutput(const QString& name) {
     OutputDevice device;
     device.name = name;
     device.description = QStringLiteral("Takes the picture and sound at the output's pace and drops them");
     device.kind = OutputKind::Null;
-    device.videoCodes = allVideoCodes();
-    device.audioCodes = allAudioCodes();
+    device.videoCodes = format_list::codesOf(videoFormatTable());
+    device.audioCodes = format_list::codesOf(audioFormatTable());
     return device;
 }
 
@@ -82,12 +71,8 @@ std::vector<OutputDevice> decklinkOutputs() {
         output.description = QStringLiteral("Decklink output %1").arg(output.deviceNumber);
         if (output.name.isEmpty()) output.name = output.description;
         output.audio = elementExists("decklinkaudiosink");
-        for (int code : allVideoCodes())
-            if (DeviceCatalog::decklinkMode(code) != nullptr) output.videoCodes.push_back(code);
-        for (const AudioFormat& format : audioFormatTable())
-            if (format.rate == 48000 &&
-                (format.channels == 2 || format.channels == 8 || format.channels == 16))
-                output.audioCodes.push_back(format.code);
+        output.videoCodes = DeviceCatalog::decklinkVideoCodes();
+        output.audioCodes = DeviceCatalog::decklinkAudioCodes();
         outputs.push_back(std::move(output));
     }
     return outputs;
@@ -108,8 +93,8 @@ std::vector<OutputDevice> listOutputs() {
         screen.name = QString::fromLatin1(kRendererScreen);
         screen.description = QStringLiteral("A window on the screen, with sound on the machine's output");
         screen.kind = OutputKind::Screen;
-        screen.videoCodes = allVideoCodes();
-        screen.audioCodes = allAudioCodes();
+        screen.videoCodes = format_list::codesOf(videoFormatTable());
+        screen.audioCodes = format_list::codesOf(audioFormatTable());
         outputs.push_back(std::move(screen));
         outputs.push_back(nullOutput(QString::fromLatin1(kRendererNull)));
     }
@@ -178,18 +163,12 @@ struct Renderer::Impl {
                    : nullptr;
     }
     std::vector<VideoFormat> videoFormats() const {
-        std::vector<VideoFormat> formats;
-        if (const OutputDevice* d = device())
-            for (int code : d->videoCodes)
-                if (auto format = videoFormatByCode(code)) formats.push_back(*format);
-        return formats;
+        const OutputDevice* d = device();
+        return d != nullptr ? format_list::withCodes(videoFormatTable(), d->videoCodes) : std::vector<VideoFormat>{};
     }
     std::vector<AudioFormat> audioFormats() const {
-        std::vector<AudioFormat> formats;
-        if (const OutputDevice* d = device())
-            for (int code : d->audioCodes)
-                if (auto format = audioFormatByCode(code)) formats.push_back(*format);
-        return formats;
+        const OutputDevice* d = device();
+        return d != nullptr ? format_list::withCodes(audioFormatTable(), d->audioCodes) : std::vector<AudioFormat>{};
     }
 
     void startOn(Object* source);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "engine/core/format_list.h"
 #include "engine/core/formats.h"
 #include "engine/core/gst_handles.h"
 
@@ -66,18 +67,6 @@ QStringList enumNames(GstElement* element, const char* property) {
     for (guint i = 0; i < enumClass->n_values; ++i)
         names << QString::fromUtf8(enumClass->values[i].value_name);
     return names;
-}
-
-std::vector<int> allVideoCodes() {
-    std::vector<int> codes;
-    for (const VideoFormat& format : videoFormatTable()) codes.push_back(format.code);
-    return codes;
-}
-
-std::vector<int> allAudioCodes() {
-    std::vector<int> codes;
-    for (const AudioFormat& format : audioFormatTable()) codes.push_back(format.code);
-    return codes;
 }
 
 // Table formats whose size and rate the device's capabilities allow, raw or as JPEG.
@@ -141,16 +130,12 @@ CatalogDevice describe(GstDevice* device, bool video) {
         case DeviceBackend::Decklink:
             entry.description = QStringLiteral("Decklink video input");
             entry.lines = enumNames(element.get(), "connection");
-            for (int code : allVideoCodes())
-                if (DeviceCatalog::decklinkMode(code) != nullptr) entry.formatCodes.push_back(code);
+            entry.formatCodes = DeviceCatalog::decklinkVideoCodes();
             break;
         case DeviceBackend::DecklinkAudio:
             entry.description = QStringLiteral("Decklink audio input");
             entry.lines = enumNames(element.get(), "connection");
-            for (const AudioFormat& format : audioFormatTable())
-                if (format.rate == 48000 &&
-                    (format.channels == 2 || format.channels == 8 || format.channels == 16))
-                    entry.formatCodes.push_back(format.code);
+            entry.formatCodes = DeviceCatalog::decklinkAudioCodes();
             break;
         case DeviceBackend::Pulse:
         case DeviceBackend::Alsa:
@@ -158,10 +143,10 @@ CatalogDevice describe(GstDevice* device, bool video) {
                                     .arg(entry.backend == DeviceBackend::Pulse ? "PulseAudio" : "ALSA",
                                          structureString(properties, "device.description"))
                                     .trimmed();
-            entry.formatCodes = allAudioCodes();  // converted from what the device gives
+            entry.formatCodes = format_list::codesOf(audioFormatTable());  // converted from what the device gives
             break;
         default:
-            entry.formatCodes = video ? videoCodesFromCaps(device) : allAudioCodes();
+            entry.formatCodes = video ? videoCodesFromCaps(device) : format_list::codesOf(audioFormatTable());
             break;
     }
     if (entry.lines.isEmpty()) entry.lines << QStringLiteral("Default");
@@ -209,7 +194,7 @@ void DeviceCatalog::refresh() {
     pattern.description = QStringLiteral("Built-in SMPTE colour bars with a running time code");
     pattern.backend = DeviceBackend::TestPattern;
     pattern.lines << QStringLiteral("Colour bars");
-    pattern.formatCodes = allVideoCodes();
+    pattern.formatCodes = format_list::codesOf(videoFormatTable());
     video_.push_back(std::move(pattern));
 
     CatalogDevice tone;
@@ -217,7 +202,7 @@ void DeviceCatalog::refresh() {
     tone.description = QStringLiteral("Built-in 1 kHz tone at -20 dBFS on every channel");
     tone.backend = DeviceBackend::TestTone;
     tone.lines << QStringLiteral("1 kHz tone");
-    tone.formatCodes = allAudioCodes();
+    tone.formatCodes = format_list::codesOf(audioFormatTable());
     audio_.push_back(std::move(tone));
 
     makeNamesUnique(video_);
@@ -258,6 +243,21 @@ const CatalogDevice* DeviceCatalog::findAudio(const QString& name) const {
     for (const CatalogDevice& device : audio_)
         if (device.name == name) return &device;
     return nullptr;
+}
+
+std::vector<int> DeviceCatalog::decklinkVideoCodes() {
+    std::vector<int> codes;
+    for (const VideoFormat& format : videoFormatTable())
+        if (decklinkMode(format.code) != nullptr) codes.push_back(format.code);
+    return codes;
+}
+
+std::vector<int> DeviceCatalog::decklinkAudioCodes() {
+    std::vector<int> codes;
+    for (const AudioFormat& format : audioFormatTable())
+        if (format.rate == 48000 && (format.channels == 2 || format.channels == 8 || format.channels == 16))
+            codes.push_back(format.code);
+    return codes;
 }
 
 const char* DeviceCatalog::decklinkMode(int videoCode) {

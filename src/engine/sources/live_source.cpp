@@ -8,6 +8,7 @@
 #include "engine/sources/device_catalog.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
+#include "engine/core/format_list.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
 #include "engine/sources/live_source_config.h"
@@ -63,16 +64,10 @@ struct LiveSource::Impl {
         return device.lines.contains(chosen) ? chosen : device.lines.first();
     }
     std::vector<VideoFormat> videoFormats() const {
-        std::vector<VideoFormat> formats;
-        for (int code : videoDevice().formatCodes)
-            if (auto format = videoFormatByCode(code)) formats.push_back(*format);
-        return formats;
+        return format_list::withCodes(videoFormatTable(), videoDevice().formatCodes);
     }
     std::vector<AudioFormat> audioFormats() const {
-        std::vector<AudioFormat> formats;
-        for (int code : audioDevice().formatCodes)
-            if (auto format = audioFormatByCode(code)) formats.push_back(*format);
-        return formats;
+        return format_list::withCodes(audioFormatTable(), audioDevice().formatCodes);
     }
 
     CaptureOptions captureOptions() const {
