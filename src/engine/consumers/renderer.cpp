@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "engine/consumers/audio_output.h"
-#include "engine/sources/capture_branch.h"
-#include "engine/sources/device_catalog.h"
+#include "engine/consumers/pipeline_consumer.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/event_sink.h"
 #include "engine/core/format_list.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
-#include "engine/consumers/pipeline_consumer.h"
+#include "engine/core/text.h"
+#include "engine/sources/capture_branch.h"
+#include "engine/sources/device_catalog.h"
 
 namespace engine {
 
@@ -31,8 +32,6 @@ struct OutputDevice {
     std::vector<int> videoCodes;
     std::vector<int> audioCodes;
 };
-
-bool isTrue(const QString& value) { return value == QLatin1String("true") || value == QLatin1String("1"); }
 
 bool elementExists(const char* factory) {
     GstObjectPtr<GstElementFactory> found(gst_element_factory_find(factory));
@@ -65,7 +64,7 @@ std::vector<OutputDevice> decklinkOutputs() {
             continue;
         OutputDevice output;
         GCharPtr displayName(gst_device_get_display_name(device));
-        output.name = QString::fromUtf8(displayName.get()).trimmed();
+        output.name = utf8(displayName.get()).trimmed();
         output.kind = OutputKind::Decklink;
         g_object_get(element.get(), "device-number", &output.deviceNumber, nullptr);
         output.description = QStringLiteral("Decklink output %1").arg(output.deviceNumber);
@@ -127,7 +126,7 @@ const char* screenSink() {
 
 QString capsText(const CapsPtr& caps) {
     GCharPtr text(gst_caps_to_string(caps.get()));
-    return QString::fromUtf8(text.get());
+    return utf8(text.get());
 }
 
 QString videoCapsText(const VideoFormat& format, OutputKind kind) {
@@ -164,11 +163,13 @@ struct Renderer::Impl {
     }
     std::vector<VideoFormat> videoFormats() const {
         const OutputDevice* d = device();
-        return d != nullptr ? format_list::withCodes(videoFormatTable(), d->videoCodes) : std::vector<VideoFormat>{};
+        return d != nullptr ? format_list::withCodes(videoFormatTable(), d->videoCodes)
+                            : std::vector<VideoFormat>{};
     }
     std::vector<AudioFormat> audioFormats() const {
         const OutputDevice* d = device();
-        return d != nullptr ? format_list::withCodes(audioFormatTable(), d->audioCodes) : std::vector<AudioFormat>{};
+        return d != nullptr ? format_list::withCodes(audioFormatTable(), d->audioCodes)
+                            : std::vector<AudioFormat>{};
     }
 
     void startOn(Object* source);
@@ -199,11 +200,9 @@ void Renderer::Impl::startOn(Object* producer) {
                               .arg(videoCapsText(vFormat, d->kind));
     QString videoChain;
     QString audioChain;
-    const QString audioCaps =
-        aFormats.empty()
-            ? QString()
-            : QStringLiteral("audioconvert ! audioresample ! %1 ! ")
-                  .arg(capsText(audioCapsOf(formats.audio())));
+    const QString audioCaps = aFormats.empty() ? QString()
+                                               : QStringLiteral("audioconvert ! audioresample ! %1 ! ")
+                                                     .arg(capsText(audioCapsOf(formats.audio())));
     switch (d->kind) {
         case OutputKind::Decklink: {
             const char* mode = DeviceCatalog::decklinkMode(vFormat.code);

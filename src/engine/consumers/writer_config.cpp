@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/gst_handles.h"
+#include "engine/core/text.h"
 
 namespace engine {
 
@@ -153,7 +154,7 @@ bool isFrameworkClass(GType type) {
 QString enumNick(GType type, int value) {
     auto* klass = static_cast<GEnumClass*>(g_type_class_ref(type));
     const GEnumValue* entry = g_enum_get_value(klass, value);
-    QString nick = entry != nullptr ? QString::fromUtf8(entry->value_nick) : QString::number(value);
+    QString nick = entry != nullptr ? utf8(entry->value_nick) : QString::number(value);
     g_type_class_unref(klass);
     return nick;
 }
@@ -164,8 +165,7 @@ QString flagsNicks(GType type, guint value) {
     QStringList nicks;
     for (guint i = 0; i < klass->n_values; ++i) {
         const GFlagsValue& entry = klass->values[i];
-        if (entry.value != 0 && (value & entry.value) == entry.value)
-            nicks << QString::fromUtf8(entry.value_nick);
+        if (entry.value != 0 && (value & entry.value) == entry.value) nicks << utf8(entry.value_nick);
     }
     g_type_class_unref(klass);
     return nicks.join('+');
@@ -184,7 +184,7 @@ QString valueText(const GValue* value) {
     if (type == G_TYPE_ULONG) return QString::number(g_value_get_ulong(value));
     if (type == G_TYPE_FLOAT) return QString::number(g_value_get_float(value), 'g', 9);
     if (type == G_TYPE_DOUBLE) return QString::number(g_value_get_double(value), 'g', 12);
-    if (type == G_TYPE_STRING) return QString::fromUtf8(g_value_get_string(value));
+    if (type == G_TYPE_STRING) return utf8(g_value_get_string(value));
     if (G_TYPE_IS_ENUM(type)) return enumNick(type, g_value_get_enum(value));
     if (G_TYPE_IS_FLAGS(type)) return flagsNicks(type, g_value_get_flags(value));
     return {};
@@ -246,10 +246,10 @@ QString optionsText(const GParamSpec* spec) {
     QStringList nicks;
     if (G_IS_PARAM_SPEC_ENUM(spec)) {
         const GEnumClass* klass = G_PARAM_SPEC_ENUM(spec)->enum_class;
-        for (guint i = 0; i < klass->n_values; ++i) nicks << QString::fromUtf8(klass->values[i].value_nick);
+        for (guint i = 0; i < klass->n_values; ++i) nicks << utf8(klass->values[i].value_nick);
     } else if (G_IS_PARAM_SPEC_FLAGS(spec)) {
         const GFlagsClass* klass = G_PARAM_SPEC_FLAGS(spec)->flags_class;
-        for (guint i = 0; i < klass->n_values; ++i) nicks << QString::fromUtf8(klass->values[i].value_nick);
+        for (guint i = 0; i < klass->n_values; ++i) nicks << utf8(klass->values[i].value_nick);
     } else if (spec->value_type == G_TYPE_BOOLEAN) {
         nicks << QStringLiteral("true") << QStringLiteral("false");
     }
@@ -344,7 +344,7 @@ std::vector<AttributeInfo> elementAttributes(GstElementFactory* factory, const D
         if ((flags & G_PARAM_READWRITE) != G_PARAM_READWRITE || (flags & G_PARAM_CONSTRUCT_ONLY) ||
             (flags & G_PARAM_DEPRECATED) || isFrameworkClass(spec->owner_type))
             continue;
-        const QString name = QString::fromUtf8(spec->name);
+        const QString name = utf8(spec->name);
         const auto named = [&](const char* n) { return name == QLatin1String(n); };
         if (std::any_of(hidden.begin(), hidden.end(), named)) continue;
         if (std::any_of(fixed.begin(), fixed.end(), [&](const auto& f) { return named(f.first); })) continue;
@@ -354,7 +354,7 @@ std::vector<AttributeInfo> elementAttributes(GstElementFactory* factory, const D
         if (attribute.type.isEmpty()) continue;
         attribute.spec = spec;
         attribute.options = optionsText(spec);
-        attribute.help = QString::fromUtf8(g_param_spec_get_blurb(spec));
+        attribute.help = utf8(g_param_spec_get_blurb(spec));
         if (const QString range = rangeText(spec); !range.isEmpty())
             attribute.help += QStringLiteral(" (%1)").arg(range);
         attribute.defaultText = valueText(g_param_spec_get_default_value(spec));

@@ -17,9 +17,10 @@
 #include "engine/core/error.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
+#include "engine/core/producer_hub.h"
+#include "engine/core/text.h"
 #include "engine/media/media_info.h"
 #include "engine/player/player_pipeline.h"
-#include "engine/core/producer_hub.h"
 
 namespace engine {
 
@@ -39,8 +40,6 @@ enum Mode : int {
     kModePaused = kStatePaused,
     kModePlaying = kStateRunning
 };
-
-bool isTrue(const QString& value) { return value == "true" || value == "1"; }
 
 }  // namespace
 
@@ -138,12 +137,12 @@ struct Player::Impl {
 
     std::atomic<int> mode{kModeClosed};
     // The output formats: any of the format table.
-    FormatSide formats{kSideOutput,
-                       {[] { return videoFormatTable(); }, [] { return audioFormatTable(); }},
-                       {QStringLiteral("The player has no input formats."),
-                        [](const QString& kind, const QString& format) {
-                            return QStringLiteral("The player cannot deliver the %1 format %2.").arg(kind, format);
-                        }}};
+    FormatSide formats{
+        kSideOutput,
+        {[] { return videoFormatTable(); }, [] { return audioFormatTable(); }},
+        {QStringLiteral("The player has no input formats."), [](const QString& kind, const QString& format) {
+             return QStringLiteral("The player cannot deliver the %1 format %2.").arg(kind, format);
+         }}};
 
     mutable std::mutex itemsMutex;
     std::vector<std::shared_ptr<PlaylistItem>> items;

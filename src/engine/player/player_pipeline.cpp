@@ -5,10 +5,11 @@
 #include <chrono>
 #include <cstring>
 
-#include "engine/sources/capture_branch.h"
 #include "engine/core/channel_matrix.h"
 #include "engine/core/error.h"
+#include "engine/core/text.h"
 #include "engine/player/seek_lead_in_skipper.h"
+#include "engine/sources/capture_branch.h"
 
 namespace engine {
 
@@ -49,7 +50,7 @@ QString firstSinkIn(GstBin* bin) {
                     factory != nullptr ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS)
                                        : nullptr;
                 if (klass != nullptr && g_strstr_len(klass, -1, "Sink") != nullptr)
-                    found = QString::fromUtf8(GST_OBJECT_NAME(element));
+                    found = utf8(GST_OBJECT_NAME(element));
                 g_value_reset(&value);
                 break;
             }

@@ -12,6 +12,7 @@
 #include "engine/core/format_list.h"
 #include "engine/core/formats.h"
 #include "engine/core/gst_handles.h"
+#include "engine/core/text.h"
 
 namespace engine {
 
@@ -27,12 +28,12 @@ std::shared_ptr<GstDevice> shareDevice(GstDevice* device) {
 
 QString structureString(const GstStructure* structure, const char* field) {
     const gchar* value = structure != nullptr ? gst_structure_get_string(structure, field) : nullptr;
-    return value != nullptr ? QString::fromUtf8(value) : QString();
+    return value != nullptr ? utf8(value) : QString();
 }
 
 DeviceBackend backendOf(GstElement* element) {
     GstElementFactory* factory = element != nullptr ? gst_element_get_factory(element) : nullptr;
-    const QString name = factory != nullptr ? QString::fromUtf8(GST_OBJECT_NAME(factory)) : QString();
+    const QString name = factory != nullptr ? utf8(GST_OBJECT_NAME(factory)) : QString();
     if (name == "v4l2src") return DeviceBackend::V4l2;
     if (name == "decklinkvideosrc") return DeviceBackend::Decklink;
     if (name == "decklinkaudiosrc") return DeviceBackend::DecklinkAudio;
@@ -51,7 +52,7 @@ QStringList v4l2Inputs(const QString& path) {
         v4l2_input input{};
         input.index = index;
         if (::ioctl(fd, VIDIOC_ENUMINPUT, &input) != 0) break;
-        inputs << QString::fromUtf8(reinterpret_cast<const char*>(input.name));
+        inputs << utf8(reinterpret_cast<const char*>(input.name));
     }
     ::close(fd);
     return inputs;
@@ -64,8 +65,7 @@ QStringList enumNames(GstElement* element, const char* property) {
         element != nullptr ? g_object_class_find_property(G_OBJECT_GET_CLASS(element), property) : nullptr;
     if (spec == nullptr || !G_IS_PARAM_SPEC_ENUM(spec)) return names;
     GEnumClass* enumClass = G_PARAM_SPEC_ENUM(spec)->enum_class;
-    for (guint i = 0; i < enumClass->n_values; ++i)
-        names << QString::fromUtf8(enumClass->values[i].value_name);
+    for (guint i = 0; i < enumClass->n_values; ++i) names << utf8(enumClass->values[i].value_name);
     return names;
 }
 
@@ -110,13 +110,13 @@ CatalogDevice describe(GstDevice* device, bool video) {
     CatalogDevice entry;
     entry.device = shareDevice(device);
     GCharPtr displayName(gst_device_get_display_name(device));
-    entry.name = QString::fromUtf8(displayName.get()).trimmed();
+    entry.name = utf8(displayName.get()).trimmed();
     StructurePtr owned(gst_device_get_properties(device));
     const GstStructure* properties = owned.get();
     ElementPtr element = adopt(gst_device_create_element(device, nullptr));
     entry.backend = backendOf(element.get());
     GCharPtr deviceClass(gst_device_get_device_class(device));
-    entry.description = QString::fromUtf8(deviceClass.get());
+    entry.description = utf8(deviceClass.get());
 
     switch (entry.backend) {
         case DeviceBackend::V4l2: {
@@ -143,7 +143,8 @@ CatalogDevice describe(GstDevice* device, bool video) {
                                     .arg(entry.backend == DeviceBackend::Pulse ? "PulseAudio" : "ALSA",
                                          structureString(properties, "device.description"))
                                     .trimmed();
-            entry.formatCodes = format_list::codesOf(audioFormatTable());  // converted from what the device gives
+            entry.formatCodes =
+                format_list::codesOf(audioFormatTable());  // converted from what the device gives
             break;
         default:
             entry.formatCodes = video ? videoCodesFromCaps(device) : format_list::codesOf(audioFormatTable());

@@ -4,16 +4,17 @@
 
 #include <atomic>
 
-#include "engine/sources/capture_branch.h"
-#include "engine/sources/device_catalog.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/format_list.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
-#include "engine/sources/live_source_config.h"
 #include "engine/core/producer_hub.h"
 #include "engine/core/running_pipeline.h"
+#include "engine/core/text.h"
+#include "engine/sources/capture_branch.h"
+#include "engine/sources/device_catalog.h"
+#include "engine/sources/live_source_config.h"
 
 namespace engine {
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr GstClockTime kLevelInterval = 40 * GST_MSECOND;
 constexpr GstClockTime kStartWait = 3 * GST_SECOND;
-
-bool isTrue(const QString& value) { return value == "true" || value == "1"; }
 
 GstClockTime upstreamLatency(GstElement* sink) {
     PadPtr pad(gst_element_get_static_pad(sink, "sink"));
