@@ -4,12 +4,13 @@
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 
+#include "engine/core/element_properties.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/gst_handles.h"
-#include "engine/core/text.h"
 
 namespace engine {
 
@@ -139,130 +140,6 @@ const std::vector<ContainerCandidate>& containerCandidates() {
     return list;
 }
 
-// Base classes whose properties concern the framework (names, latency, timestamp handling), not the
-// codec or the file.
-bool isFrameworkClass(GType type) {
-    static const char* const names[] = {"GObject",         "GstObject",       "GstElement",
-                                        "GstBin",          "GstAggregator",   "GstVideoEncoder",
-                                        "GstAudioEncoder", "GstBaseTransform"};
-    const char* name = g_type_name(type);
-    for (const char* n : names)
-        if (qstrcmp(name, n) == 0) return true;
-    return false;
-}
-
-QString enumNick(GType type, int value) {
-    auto* klass = static_cast<GEnumClass*>(g_type_class_ref(type));
-    const GEnumValue* entry = g_enum_get_value(klass, value);
-    QString nick = entry != nullptr ? utf8(entry->value_nick) : QString::number(value);
-    g_type_class_unref(klass);
-    return nick;
-}
-
-QString flagsNicks(GType type, guint value) {
-    if (value == 0) return QStringLiteral("0");
-    auto* klass = static_cast<GFlagsClass*>(g_type_class_ref(type));
-    QStringList nicks;
-    for (guint i = 0; i < klass->n_values; ++i) {
-        const GFlagsValue& entry = klass->values[i];
-        if (entry.value != 0 && (value & entry.value) == entry.value) nicks << utf8(entry.value_nick);
-    }
-    g_type_class_unref(klass);
-    return nicks.join('+');
-}
-
-// The text form of a property value, as the parameter text and the editor show it.
-QString valueText(const GValue* value) {
-    const GType type = G_VALUE_TYPE(value);
-    if (type == G_TYPE_BOOLEAN)
-        return g_value_get_boolean(value) ? QStringLiteral("true") : QStringLiteral("false");
-    if (type == G_TYPE_INT) return QString::number(g_value_get_int(value));
-    if (type == G_TYPE_UINT) return QString::number(g_value_get_uint(value));
-    if (type == G_TYPE_INT64) return QString::number(g_value_get_int64(value));
-    if (type == G_TYPE_UINT64) return QString::number(g_value_get_uint64(value));
-    if (type == G_TYPE_LONG) return QString::number(g_value_get_long(value));
-    if (type == G_TYPE_ULONG) return QString::number(g_value_get_ulong(value));
-    if (type == G_TYPE_FLOAT) return QString::number(g_value_get_float(value), 'g', 9);
-    if (type == G_TYPE_DOUBLE) return QString::number(g_value_get_double(value), 'g', 12);
-    if (type == G_TYPE_STRING) return utf8(g_value_get_string(value));
-    if (G_TYPE_IS_ENUM(type)) return enumNick(type, g_value_get_enum(value));
-    if (G_TYPE_IS_FLAGS(type)) return flagsNicks(type, g_value_get_flags(value));
-    return {};
-}
-
-// The attribute type word of a property, or nothing for types an attribute cannot carry.
-QString typeWord(const GParamSpec* spec) {
-    const GType type = spec->value_type;
-    if (type == G_TYPE_BOOLEAN) return QStringLiteral("bool");
-    if (type == G_TYPE_INT || type == G_TYPE_LONG) return QStringLiteral("int");
-    if (type == G_TYPE_UINT || type == G_TYPE_ULONG) return QStringLiteral("uint");
-    if (type == G_TYPE_INT64) return QStringLiteral("int64");
-    if (type == G_TYPE_UINT64) return QStringLiteral("uint64");
-    if (type == G_TYPE_FLOAT) return QStringLiteral("float");
-    if (type == G_TYPE_DOUBLE) return QStringLiteral("double");
-    if (type == G_TYPE_STRING) return QStringLiteral("string");
-    if (G_TYPE_IS_ENUM(type)) return QStringLiteral("option");
-    if (G_TYPE_IS_FLAGS(type)) return QStringLiteral("flags");
-    return {};
-}
-
-QString rangeText(const GParamSpec* spec) {
-    if (G_IS_PARAM_SPEC_INT(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_INT(spec)->minimum)
-            .arg(G_PARAM_SPEC_INT(spec)->maximum);
-    if (G_IS_PARAM_SPEC_UINT(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_UINT(spec)->minimum)
-            .arg(G_PARAM_SPEC_UINT(spec)->maximum);
-    if (G_IS_PARAM_SPEC_INT64(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_INT64(spec)->minimum)
-            .arg(G_PARAM_SPEC_INT64(spec)->maximum);
-    if (G_IS_PARAM_SPEC_UINT64(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_UINT64(spec)->minimum)
-            .arg(G_PARAM_SPEC_UINT64(spec)->maximum);
-    if (G_IS_PARAM_SPEC_LONG(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_LONG(spec)->minimum)
-            .arg(G_PARAM_SPEC_LONG(spec)->maximum);
-    if (G_IS_PARAM_SPEC_ULONG(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_ULONG(spec)->minimum)
-            .arg(G_PARAM_SPEC_ULONG(spec)->maximum);
-    if (G_IS_PARAM_SPEC_FLOAT(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_FLOAT(spec)->minimum)
-            .arg(G_PARAM_SPEC_FLOAT(spec)->maximum);
-    if (G_IS_PARAM_SPEC_DOUBLE(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_DOUBLE(spec)->minimum)
-            .arg(G_PARAM_SPEC_DOUBLE(spec)->maximum);
-    return {};
-}
-
-QString optionsText(const GParamSpec* spec) {
-    QStringList nicks;
-    if (G_IS_PARAM_SPEC_ENUM(spec)) {
-        const GEnumClass* klass = G_PARAM_SPEC_ENUM(spec)->enum_class;
-        for (guint i = 0; i < klass->n_values; ++i) nicks << utf8(klass->values[i].value_nick);
-    } else if (G_IS_PARAM_SPEC_FLAGS(spec)) {
-        const GFlagsClass* klass = G_PARAM_SPEC_FLAGS(spec)->flags_class;
-        for (guint i = 0; i < klass->n_values; ++i) nicks << utf8(klass->values[i].value_nick);
-    } else if (spec->value_type == G_TYPE_BOOLEAN) {
-        nicks << QStringLiteral("true") << QStringLiteral("false");
-    }
-    return nicks.join(',');
-}
-
-struct GValueOwner {
-    GValue value = G_VALUE_INIT;
-    ~GValueOwner() {
-        if (G_IS_VALUE(&value)) g_value_unset(&value);
-    }
-};
-
 // One attribute of an option, as the editor and the parameter text see it.
 struct AttributeInfo {
     QString name;
@@ -313,54 +190,33 @@ QString normalise(const OptionInfo& option, const AttributeInfo& attribute, cons
         if (lower == "true" || lower == "false") return lower;
         throw refuse(QStringLiteral("it takes true or false."));
     }
-    GValueOwner value;
-    g_value_init(&value.value, attribute.spec->value_type);
-    const QByteArray utf8 = text.toUtf8();
-    if (!gst_value_deserialize_with_pspec(&value.value, utf8.constData(), attribute.spec)) {
-        const QString options = attribute.options;
-        throw refuse(options.isEmpty() ? QStringLiteral("it takes a %1.").arg(attribute.type)
-                                       : QStringLiteral("it takes one of %1.").arg(options));
+    try {
+        return normalisedPropertyValue({attribute.name, attribute.type, attribute.defaultText,
+                                        attribute.options, attribute.help, attribute.spec},
+                                       text);
+    } catch (const Error& error) {
+        throw refuse(error.message());
     }
-    if (g_param_value_validate(attribute.spec, &value.value))
-        throw refuse(QStringLiteral("it takes %1.").arg(rangeText(attribute.spec)));
-    return valueText(&value.value);
 }
 
-// Reads an element's properties into attributes; `writerDefaults` replace the element's defaults.
+// An element's settable properties as attributes, less the `hidden` ones and those `fixed`;
+// `writerDefaults` replace the element's defaults.
 std::vector<AttributeInfo> elementAttributes(GstElementFactory* factory, const Defaults& writerDefaults,
                                              const Defaults& fixed, const std::vector<const char*>& hidden) {
     std::vector<AttributeInfo> attributes;
-    GstObjectPtr<GstPluginFeature> loaded(gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)));
-    if (!loaded) return attributes;
-    const GType type = gst_element_factory_get_element_type(GST_ELEMENT_FACTORY(loaded.get()));
-    if (type == G_TYPE_INVALID) return attributes;
-    // The class stays loaded for the rest of the process, so its parameter specs can be kept.
-    auto* klass = static_cast<GObjectClass*>(g_type_class_ref(type));
-    guint count = 0;
-    GParamSpec** specs = g_object_class_list_properties(klass, &count);
-    for (guint i = 0; i < count; ++i) {
-        GParamSpec* spec = specs[i];
-        const GParamFlags flags = spec->flags;
-        if ((flags & G_PARAM_READWRITE) != G_PARAM_READWRITE || (flags & G_PARAM_CONSTRUCT_ONLY) ||
-            (flags & G_PARAM_DEPRECATED) || isFrameworkClass(spec->owner_type))
-            continue;
-        const QString name = utf8(spec->name);
-        const auto named = [&](const char* n) { return name == QLatin1String(n); };
+    for (const ElementProperty& property : settableProperties(factory)) {
+        const auto named = [&](const char* n) { return property.name == QLatin1String(n); };
         if (std::any_of(hidden.begin(), hidden.end(), named)) continue;
         if (std::any_of(fixed.begin(), fixed.end(), [&](const auto& f) { return named(f.first); })) continue;
         AttributeInfo attribute;
-        attribute.name = name;
-        attribute.type = typeWord(spec);
-        if (attribute.type.isEmpty()) continue;
-        attribute.spec = spec;
-        attribute.options = optionsText(spec);
-        attribute.help = utf8(g_param_spec_get_blurb(spec));
-        if (const QString range = rangeText(spec); !range.isEmpty())
-            attribute.help += QStringLiteral(" (%1)").arg(range);
-        attribute.defaultText = valueText(g_param_spec_get_default_value(spec));
+        attribute.name = property.name;
+        attribute.type = property.type;
+        attribute.help = property.help;
+        attribute.defaultText = property.defaultText;
+        attribute.options = property.options;
+        attribute.spec = property.spec;
         attributes.push_back(attribute);
     }
-    g_free(specs);
     for (const auto& [name, value] : writerDefaults) {
         for (AttributeInfo& attribute : attributes) {
             if (attribute.name != QLatin1String(name)) continue;

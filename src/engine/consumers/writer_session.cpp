@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "engine/core/channel_matrix.h"
+#include "engine/core/element_properties.h"
 #include "engine/core/error.h"
 
 namespace engine {
@@ -33,20 +34,9 @@ void link(GstElement* from, GstElement* to, const QString& what) {
 }
 
 void applyProperties(GstElement* element, const WriterElement& choice) {
-    for (const auto& [name, value] : choice.properties) {
-        const QByteArray key = name.toUtf8();
-        GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), key.constData());
-        GValue parsed = G_VALUE_INIT;
-        bool ok = spec != nullptr;
-        if (ok) {
-            g_value_init(&parsed, spec->value_type);
-            ok = gst_value_deserialize_with_pspec(&parsed, value.toUtf8().constData(), spec) &&
-                 !g_param_value_validate(spec, &parsed);
-            if (ok) g_object_set_property(G_OBJECT(element), key.constData(), &parsed);
-            g_value_unset(&parsed);
-        }
-        if (!ok) throw Error(QStringLiteral("%1 refuses the setting %2=%3").arg(choice.option, name, value));
-    }
+    for (const auto& [name, value] : choice.properties)
+        if (!setPropertyFromText(element, name, value))
+            throw Error(QStringLiteral("%1 refuses the setting %2=%3").arg(choice.option, name, value));
 }
 
 GstElement* addSource(GstBin* bin, const char* name) {
