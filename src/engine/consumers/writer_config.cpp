@@ -2,11 +2,11 @@
 
 #include <QHash>
 #include <QStringList>
-#include <algorithm>
 #include <map>
 #include <optional>
 
 #include "engine/consumers/writer_catalog.h"
+#include "engine/consumers/writer_config_text.h"
 #include "engine/core/element_properties.h"
 #include "engine/core/error.h"
 
@@ -198,54 +198,6 @@ private:
     QString option_;
 };
 
-// Splits a parameter text into entries at line breaks and at ';' outside double quotes.
-QStringList splitEntries(const QString& text) {
-    QStringList entries;
-    QString current;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted && c == '\\' && i + 1 < text.size()) {
-            current += c;
-            current += text[++i];
-            continue;
-        }
-        if (c == '"') quoted = !quoted;
-        if (!quoted && (c == ';' || c == '\n' || c == '\r')) {
-            entries << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    entries << current;
-    return entries;
-}
-
-QString unquote(const QString& value) {
-    if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"')) return value;
-    QString plain;
-    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
-        if (value[i] == '\\' && i + 2 < value.size()) ++i;
-        plain += value[i];
-    }
-    return plain;
-}
-
-QString quoteIfNeeded(const QString& value) {
-    static const QString special = QStringLiteral(";\n\r\"#=");
-    const bool plain =
-        std::none_of(value.begin(), value.end(), [](QChar c) { return special.contains(c); }) &&
-        value.trimmed() == value;
-    if (plain) return value;
-    QString quoted = QStringLiteral("\"");
-    for (QChar c : value) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 }  // namespace
 
 WriterConfig::WriterConfig() : state_(std::make_shared<State>()) {
@@ -311,8 +263,7 @@ QString WriterConfig::configText(int) const {
             if (item == Item::Format && a.name == kAttributeSplitChannels) continue;
             const QString value = state_->valueOf(item, option.name, a.name);
             if (value.isEmpty() || a.readOnly) continue;
-            lines << QString::fromLatin1(prefixes[static_cast<int>(item)]) + a.name + '=' +
-                         quoteIfNeeded(value);
+            lines << configEntryText(QString::fromLatin1(prefixes[static_cast<int>(item)]) + a.name, value);
         }
     }
     return lines.join('\n');
@@ -325,15 +276,7 @@ bool WriterConfig::applyText(const QString& text) {
     };
     std::optional<QString> format, video, audio;
     std::vector<std::pair<Item, Entry>> attributes;
-    for (const QString& raw : splitEntries(text)) {
-        const QString entry = raw.trimmed();
-        if (entry.isEmpty() || entry.startsWith('#')) continue;
-        const qsizetype equals = entry.indexOf('=');
-        if (equals <= 0)
-            throw Error(
-                QStringLiteral("The codec parameter \"%1\" is not of the form name=value.").arg(entry));
-        const QString key = entry.left(equals).trimmed();
-        const QString value = unquote(entry.mid(equals + 1).trimmed());
+    readConfigText(text, [&](const QString& key, const QString& value) {
         if (key == QLatin1String("format")) {
             format = value;
         } else if (key == QLatin1String("video")) {
@@ -354,7 +297,7 @@ bool WriterConfig::applyText(const QString& text) {
                                "audio, split_channels and format::, video:: or audio:: attributes.")
                     .arg(key));
         }
-    }
+    });
     State next = *state_;
     if (format) next.select(Item::Format, *format);
     if (video) next.select(Item::Video, *video);
