@@ -4,12 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +17,7 @@
 #include "engine/core/text.h"
 #include "engine/media/media_info.h"
 #include "engine/player/player_pipeline.h"
+#include "engine/player/task_thread.h"
 
 namespace engine {
 
@@ -109,11 +106,6 @@ struct Player::Impl {
     void onEnded(std::uint64_t generation);
     void onFailed(std::uint64_t generation, const QString& reason);
 
-    void post(std::function<void()> task);
-    void postAfter(std::chrono::milliseconds delay, std::function<void()> task);
-    void workerLoop();
-    void stopWorker();
-
     Player* const self;
     const std::shared_ptr<ProducerHub> hub = std::make_shared<ProducerHub>();
     ClockPtr clock;
@@ -161,78 +153,12 @@ struct Player::Impl {
     GstClockTime lastVideo = GST_CLOCK_TIME_NONE;
     GstClockTime lastAudio = GST_CLOCK_TIME_NONE;
 
-    // End of item and late failures are handled here, off the streaming threads, which cannot stop or
-    // seek their own pipeline.
-    std::thread worker;
-    std::mutex taskMutex;
-    std::condition_variable taskReady;
-    std::deque<std::function<void()>> tasks;
-    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timed;
-    bool stopping = false;
+    // End of item, late failures and scrub follow-ups are handled there, off the streaming threads,
+    // which cannot stop or seek their own pipeline. Last, so that it stops before the rest goes.
+    TaskThread tasks;
 };
 
-Player::Impl::Impl(Player* owner) : self(owner), clock(gst_system_clock_obtain()) {
-    worker = std::thread([this] { workerLoop(); });
-}
-
-void Player::Impl::post(std::function<void()> task) {
-    {
-        std::lock_guard lock(taskMutex);
-        if (stopping) return;
-        tasks.push_back(std::move(task));
-    }
-    taskReady.notify_one();
-}
-
-void Player::Impl::postAfter(std::chrono::milliseconds delay, std::function<void()> task) {
-    {
-        std::lock_guard lock(taskMutex);
-        if (stopping) return;
-        timed.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
-    }
-    taskReady.notify_one();
-}
-
-void Player::Impl::workerLoop() {
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(taskMutex);
-            for (;;) {
-                if (stopping) return;
-                if (!tasks.empty()) {
-                    task = std::move(tasks.front());
-                    tasks.pop_front();
-                    break;
-                }
-                if (!timed.empty() && timed.begin()->first <= std::chrono::steady_clock::now()) {
-                    task = std::move(timed.begin()->second);
-                    timed.erase(timed.begin());
-                    break;
-                }
-                if (timed.empty()) {
-                    taskReady.wait(lock);
-                } else {
-                    // A copy: the wait reads the deadline again after waking, when the task may be gone.
-                    const std::chrono::steady_clock::time_point deadline = timed.begin()->first;
-                    taskReady.wait_until(lock, deadline);
-                }
-            }
-        }
-        task();
-    }
-}
-
-void Player::Impl::stopWorker() {
-    {
-        std::lock_guard lock(taskMutex);
-        stopping = true;
-        tasks.clear();
-        timed.clear();
-    }
-    taskReady.notify_one();
-    if (worker.joinable()) worker.join();
-}
+Player::Impl::Impl(Player* owner) : self(owner), clock(gst_system_clock_obtain()) {}
 
 void Player::Impl::openOutput() {
     if (outputOpen) return;
@@ -384,7 +310,7 @@ bool Player::Impl::seekKeyFrame(double seconds) {
     // Armed once the flush is done, so only a picture from the new place counts.
     scrubAwaited = ticket;
     const std::uint64_t gen = generation;
-    postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket, -1.0); });
+    tasks.postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket, -1.0); });
     return true;
 }
 
@@ -436,9 +362,9 @@ PlayerPipeline::Callbacks Player::Impl::callbacksFor(std::uint64_t gen, bool ite
     callbacks.sample = [this, gen, item](MediaKind kind, GstSample* sample, GstElement* sink, bool preroll) {
         onSample(gen, item, kind, sample, sink, preroll);
     };
-    callbacks.ended = [this, gen] { post([this, gen] { onEnded(gen); }); };
+    callbacks.ended = [this, gen] { tasks.post([this, gen] { onEnded(gen); }); };
     callbacks.failed = [this, gen](const QString& reason) {
-        post([this, gen, reason] { onFailed(gen, reason); });
+        tasks.post([this, gen, reason] { onFailed(gen, reason); });
     };
     callbacks.level = [this, gen](const double* peaks, int channels) {
         if (gen == generation.load()) hub->levels()->update(0, peaks, channels);
@@ -491,7 +417,7 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
         std::uint64_t ticket = scrubAwaited.load();
         if (ticket != 0 && scrubAwaited.compare_exchange_strong(ticket, 0)) {
             const double shownAt = position;
-            post([this, gen, ticket, shownAt] { onScrubPicture(gen, ticket, shownAt); });
+            tasks.post([this, gen, ticket, shownAt] { onScrubPicture(gen, ticket, shownAt); });
         }
     }
     if (item && !firstDelivered.exchange(true)) self->raiseEvent(QString::fromLatin1(kEventStarted));
@@ -539,7 +465,7 @@ void Player::Impl::onFailed(std::uint64_t gen, const QString& reason) {
 Player::Player() : d_(std::make_unique<Impl>(this)) { initialize(); }
 
 Player::~Player() {
-    d_->stopWorker();
+    d_->tasks.stop();
     std::lock_guard lock(d_->control);
     d_->closeOutput();
 }
