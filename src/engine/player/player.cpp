@@ -17,6 +17,7 @@
 #include "engine/core/text.h"
 #include "engine/media/media_info.h"
 #include "engine/player/player_pipeline.h"
+#include "engine/player/scrub_control.h"
 #include "engine/player/task_thread.h"
 
 namespace engine {
@@ -95,7 +96,6 @@ struct Player::Impl {
     bool seekKeyFrame(double seconds);
     // `shownAt`: the stream time of the key frame that came, or a negative value when none did.
     void onScrubPicture(std::uint64_t generation, std::uint64_t ticket, double shownAt);
-    void endScrub();
     void failTo(Control& c, const QString& reason);
     void reopen(Control& c);
     void span(const PlaylistItem& item, double seconds, double* start, double* stop) const;
@@ -118,14 +118,7 @@ struct Player::Impl {
     bool atEnd = false;
     double pending = 0.0;  // where a stopped player starts its current item
 
-    // Scrubbing: a key-frame seek on its way (KeyFrame) is followed by the exact seek to the latest
-    // target once its picture is out (Exact); each key-frame seek has its ticket.
-    enum class ScrubPhase { Idle, KeyFrame, Exact };
-    ScrubPhase scrub = ScrubPhase::Idle;
-    double scrubLatest = 0.0;  // latest target asked for
-    double scrubOnWay = 0.0;   // target of the key-frame seek on its way
-    double scrubStart = 0.0;   // where that seek was asked to start (the target kept within in and out)
-    std::uint64_t scrubTicket = 0;
+    ScrubControl scrub;
 
     std::atomic<int> mode{kModeClosed};
     // The output formats: any of the format table.
@@ -147,8 +140,6 @@ struct Player::Impl {
     std::atomic<double> position{0.0};
     std::atomic<bool> deliverPreroll{false};
     std::atomic<bool> firstDelivered{false};
-    // Ticket of the key-frame seek whose first picture is awaited; 0 when none.
-    std::atomic<std::uint64_t> scrubAwaited{0};
     std::mutex timeMutex;
     GstClockTime lastVideo = GST_CLOCK_TIME_NONE;
     GstClockTime lastAudio = GST_CLOCK_TIME_NONE;
@@ -182,7 +173,7 @@ void Player::Impl::closeOutput() {
 void Player::Impl::teardown() {
     // Callbacks of the pipeline going away are recognised by their generation and ignored.
     generation.fetch_add(1);
-    endScrub();
+    scrub.end();
     run.reset();
     runIsItem = false;
     hub->levels()->reset(0);
@@ -260,7 +251,7 @@ bool Player::Impl::loadItem(Control& c, int index, double seconds, Mode target) 
 }
 
 bool Player::Impl::seekCurrent(double seconds, bool wait) {
-    endScrub();
+    scrub.end();
     std::shared_ptr<PlaylistItem> item = currentItem();
     if (!item || !run || !runIsItem) return false;
     double start = 0.0;
@@ -272,43 +263,31 @@ bool Player::Impl::seekCurrent(double seconds, bool wait) {
     return run->seek(start, stop, wait && mode == kModePaused);
 }
 
-void Player::Impl::endScrub() {
-    scrub = ScrubPhase::Idle;
-    scrubAwaited = 0;
-    ++scrubTicket;  // follow-ups still queued for the old ticket find nothing to do
-}
-
 bool Player::Impl::scrubTo(double seconds) {
-    scrubLatest = seconds;
-    // The picture on its way comes first; the latest target is taken up when it is out.
-    if (scrub == ScrubPhase::KeyFrame) return true;
+    if (!scrub.want(seconds)) return true;
     return seekKeyFrame(seconds);
 }
 
 bool Player::Impl::seekKeyFrame(double seconds) {
     std::shared_ptr<PlaylistItem> item = currentItem();
     if (!item || !run || !runIsItem) {
-        endScrub();
+        scrub.end();
         return false;
     }
     double start = 0.0;
     double stop = -1.0;
     span(*item, seconds, &start, &stop);
-    const std::uint64_t ticket = ++scrubTicket;
-    scrub = ScrubPhase::KeyFrame;
-    scrubOnWay = seconds;
-    scrubStart = start;
-    scrubAwaited = 0;
+    const std::uint64_t ticket = scrub.sending(seconds, start);
     atEnd = false;
     deliverPreroll = mode == kModePaused;
     position = start;
     // The key frame lies at or before the start, so never past the out point.
     if (!run->seek(start, stop, false, PlayerPipeline::Landing::KeyFrameBefore)) {
-        endScrub();
+        scrub.end();
         return false;
     }
     // Armed once the flush is done, so only a picture from the new place counts.
-    scrubAwaited = ticket;
+    scrub.sent(ticket);
     const std::uint64_t gen = generation;
     tasks.postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket, -1.0); });
     return true;
@@ -316,26 +295,26 @@ bool Player::Impl::seekKeyFrame(double seconds) {
 
 void Player::Impl::onScrubPicture(std::uint64_t gen, std::uint64_t ticket, double shownAt) {
     Control c(*this);
-    if (gen != generation.load() || scrub != ScrubPhase::KeyFrame || ticket != scrubTicket) return;
-    if (scrubLatest != scrubOnWay) {
-        // The bar moved on while this key frame was decoded: show the one for where it is now.
-        seekKeyFrame(scrubLatest);
-        return;
+    if (gen != generation.load()) return;
+    switch (scrub.keyFrameShown(ticket, shownAt, run ? run->frameDuration() : 0.0)) {
+        case ScrubControl::Step::None:
+            return;
+        case ScrubControl::Step::KeyFrameAgain:
+            seekKeyFrame(scrub.latest());
+            return;
+        case ScrubControl::Step::Settled:
+            // Held there, the position reads as an exact seek's would.
+            if (mode == kModePaused) position = scrub.start();
+            return;
+        case ScrubControl::Step::Exact: {
+            const double target = scrub.latest();
+            // Not waiting: the program may scrub again at any moment, and that must not queue behind
+            // this.
+            seekCurrent(target, false);
+            scrub.exactSent();
+            return;
+        }
     }
-    // A key frame that covers the start is the exact frame already (every frame of an intra-only
-    // file is one): seeking again would only show it twice.
-    const double frame = run ? run->frameDuration() : 0.0;
-    if (shownAt >= 0.0 && frame > 0.0 && shownAt <= scrubStart + 1e-6 &&
-        scrubStart < shownAt + frame - 1e-6) {
-        scrub = ScrubPhase::Exact;
-        // Held there, the position reads as an exact seek's would.
-        if (mode == kModePaused) position = scrubStart;
-        return;
-    }
-    const double target = scrubLatest;
-    // Not waiting: the program may scrub again at any moment, and that must not queue behind this.
-    seekCurrent(target, false);
-    scrub = ScrubPhase::Exact;
 }
 
 void Player::Impl::reopen(Control& c) {
@@ -414,8 +393,7 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
     SamplePtr delivered(gst_sample_new(restamped.get(), gst_sample_get_caps(sample), &timeline, nullptr));
     hub->deliver(kind, delivered.get());
     if (item && kind == MediaKind::Video) {
-        std::uint64_t ticket = scrubAwaited.load();
-        if (ticket != 0 && scrubAwaited.compare_exchange_strong(ticket, 0)) {
+        if (const std::uint64_t ticket = scrub.pictureCame(); ticket != 0) {
             const double shownAt = position;
             tasks.post([this, gen, ticket, shownAt] { onScrubPicture(gen, ticket, shownAt); });
         }
@@ -427,7 +405,7 @@ void Player::Impl::onEnded(std::uint64_t gen) {
     Control c(*this);
     if (gen != generation.load() || mode != kModePlaying || !runIsItem) return;
     // A key frame shown while scrubbing can lie at the very end; the exact frame that follows decides.
-    if (scrub == ScrubPhase::KeyFrame) return;
+    if (scrub.keyFrameOnWay()) return;
     std::shared_ptr<PlaylistItem> item = currentItem();
     if (item && isTrue(self->property(kPropLoop))) {
         seekCurrent(item->times().in);
