@@ -16,6 +16,7 @@
 #include "engine/core/producer_hub.h"
 #include "engine/core/text.h"
 #include "engine/media/media_info.h"
+#include "engine/player/output_timeline.h"
 #include "engine/player/player_pipeline.h"
 #include "engine/player/scrub_control.h"
 #include "engine/player/task_thread.h"
@@ -136,13 +137,10 @@ struct Player::Impl {
 
     // Streaming side.
     std::atomic<std::uint64_t> generation{0};
-    std::atomic<GstClockTime> hubBase{0};
+    OutputTimeline timeline;
     std::atomic<double> position{0.0};
     std::atomic<bool> deliverPreroll{false};
     std::atomic<bool> firstDelivered{false};
-    std::mutex timeMutex;
-    GstClockTime lastVideo = GST_CLOCK_TIME_NONE;
-    GstClockTime lastAudio = GST_CLOCK_TIME_NONE;
 
     // End of item, late failures and scrub follow-ups are handled there, off the streaming threads,
     // which cannot stop or seek their own pipeline. Last, so that it stops before the rest goes.
@@ -154,12 +152,7 @@ Player::Impl::Impl(Player* owner) : self(owner), clock(gst_system_clock_obtain()
 void Player::Impl::openOutput() {
     if (outputOpen) return;
     const GstClockTime base = gst_clock_get_time(clock.get());
-    hubBase = base;
-    {
-        std::lock_guard lock(timeMutex);
-        lastVideo = GST_CLOCK_TIME_NONE;
-        lastAudio = GST_CLOCK_TIME_NONE;
-    }
+    timeline.start(base);
     hub->producerStarted(clock.get(), base, kLatency, layout());
     outputOpen = true;
 }
@@ -363,9 +356,7 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
         if (GST_CLOCK_TIME_IS_VALID(streamTime)) position = static_cast<double>(streamTime) / GST_SECOND;
     }
 
-    // Consumers see one timeline that runs on through pauses, seeks and item changes: the moment the
-    // sample is shown, on the player's clock, from the start of the output.
-    const GstClockTime base = hubBase.load();
+    // Consumers see one timeline (output_timeline.h): the moment the sample is shown, on the player's clock.
     GstClockTime when = GST_CLOCK_TIME_NONE;
     if (preroll) {
         // A paused picture (after a seek) is shown now; while playing, the same frame follows as a sample.
@@ -376,21 +367,8 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
         if (!GST_CLOCK_TIME_IS_VALID(running)) return;
         when = gst_element_get_base_time(sink) + running;
     }
-    if (when < base) return;
-    GstClockTime out = when - base;
-    {
-        std::lock_guard lock(timeMutex);
-        GstClockTime& last = kind == MediaKind::Video ? lastVideo : lastAudio;
-        if (GST_CLOCK_TIME_IS_VALID(last) && out <= last) out = last + 1;
-        last = out;
-    }
-    // A new header on the same memory: the picture and sound are shared, not copied.
-    BufferPtr restamped(gst_buffer_copy(buffer));
-    GST_BUFFER_PTS(restamped.get()) = out;
-    GST_BUFFER_DTS(restamped.get()) = GST_CLOCK_TIME_NONE;
-    GstSegment timeline;
-    gst_segment_init(&timeline, GST_FORMAT_TIME);
-    SamplePtr delivered(gst_sample_new(restamped.get(), gst_sample_get_caps(sample), &timeline, nullptr));
+    SamplePtr delivered = timeline.restamp(kind, sample, when);
+    if (!delivered) return;
     hub->deliver(kind, delivered.get());
     if (item && kind == MediaKind::Video) {
         if (const std::uint64_t ticket = scrub.pictureCame(); ticket != 0) {
