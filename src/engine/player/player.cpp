@@ -1,6 +1,5 @@
 #include "engine/player/player.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "engine/media/media_info.h"
 #include "engine/player/output_timeline.h"
 #include "engine/player/player_pipeline.h"
+#include "engine/player/playlist.h"
 #include "engine/player/scrub_control.h"
 #include "engine/player/task_thread.h"
 
@@ -75,15 +75,8 @@ struct Player::Impl {
         layout.audioChannels = audioFormat().channels;
         return layout;
     }
-    std::shared_ptr<PlaylistItem> currentItem() const {
-        std::lock_guard lock(itemsMutex);
-        if (current < 0 || current >= static_cast<int>(items.size())) return nullptr;
-        return items[static_cast<std::size_t>(current)];
-    }
-    bool empty() const {
-        std::lock_guard lock(itemsMutex);
-        return items.empty();
-    }
+    std::shared_ptr<PlaylistItem> currentItem() const { return playlist.currentItem(); }
+    bool empty() const { return playlist.empty(); }
 
     // Control lock held for all of these.
     void openOutput();
@@ -130,10 +123,7 @@ struct Player::Impl {
              return QStringLiteral("The player cannot deliver the %1 format %2.").arg(kind, format);
          }}};
 
-    mutable std::mutex itemsMutex;
-    std::vector<std::shared_ptr<PlaylistItem>> items;
-    int current = 0;
-    QString trackName;
+    Playlist playlist;
 
     // Streaming side.
     std::atomic<std::uint64_t> generation{0};
@@ -206,15 +196,8 @@ void Player::Impl::span(const PlaylistItem& item, double seconds, double* start,
 
 bool Player::Impl::loadItem(Control& c, int index, double seconds, Mode target) {
     teardown();
-    std::shared_ptr<PlaylistItem> item;
-    {
-        std::lock_guard lock(itemsMutex);
-        if (index < 0 || index >= static_cast<int>(items.size())) return false;
-        current = index;
-        item = items[static_cast<std::size_t>(index)];
-        const QFileInfo file(item->source());
-        trackName = file.isFile() ? file.fileName() : item->source();
-    }
+    std::shared_ptr<PlaylistItem> item = playlist.load(index);
+    if (!item) return false;
     atEnd = false;
     firstDelivered = false;
     deliverPreroll = target == kModePaused;
@@ -315,11 +298,7 @@ void Player::Impl::reopen(Control& c) {
     const Mode was = static_cast<Mode>(mode.load());
     const bool item = runIsItem;
     const double at = position;
-    int index = 0;
-    {
-        std::lock_guard lock(itemsMutex);
-        index = current;
-    }
+    const int index = playlist.current();
     // Consumers rebuild on the new layout and caps when the producer starts again.
     closeOutput();
     openOutput();
@@ -391,14 +370,7 @@ void Player::Impl::onEnded(std::uint64_t gen) {
     }
     int next = -1;
     double nextIn = 0.0;
-    {
-        std::lock_guard lock(itemsMutex);
-        if (current + 1 < static_cast<int>(items.size())) {
-            next = current + 1;
-            nextIn = items[static_cast<std::size_t>(next)]->times().in;
-        }
-    }
-    if (next >= 0) {
+    if (playlist.next(&next, &nextIn)) {
         loadItem(c, next, nextIn, kModePlaying);
         return;
     }
@@ -426,41 +398,15 @@ Player::~Player() {
     d_->closeOutput();
 }
 
-int Player::itemCount() const {
-    std::lock_guard lock(d_->itemsMutex);
-    return static_cast<int>(d_->items.size());
-}
+int Player::itemCount() const { return d_->playlist.count(); }
 
-std::shared_ptr<PlaylistItem> Player::item(int index) const {
-    std::lock_guard lock(d_->itemsMutex);
-    if (index < 0 || index >= static_cast<int>(d_->items.size())) return nullptr;
-    return d_->items[static_cast<std::size_t>(index)];
-}
+std::shared_ptr<PlaylistItem> Player::item(int index) const { return d_->playlist.item(index); }
 
-int Player::add(const QString& source) {
-    auto item = std::make_shared<PlaylistItem>(source);
-    std::lock_guard lock(d_->itemsMutex);
-    d_->items.push_back(std::move(item));
-    return static_cast<int>(d_->items.size()) - 1;
-}
+int Player::add(const QString& source) { return d_->playlist.add(std::make_shared<PlaylistItem>(source)); }
 
 void Player::remove(int first, int count) {
     Impl::Control c(*d_);
-    bool currentGone = false;
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        const int size = static_cast<int>(d_->items.size());
-        if (first < 0 || first >= size || count == 0) return;
-        const int last = count < 0 ? size : std::min(size, first + count);
-        if (d_->current >= first && d_->current < last) {
-            currentGone = true;
-            d_->current = 0;
-        } else if (d_->current >= last) {
-            d_->current -= last - first;
-        }
-        d_->items.erase(d_->items.begin() + first, d_->items.begin() + last);
-    }
-    if (!currentGone) return;
+    if (!d_->playlist.remove(first, count)) return;
     if (d_->runIsItem) {
         d_->showBackground(c);
         d_->mode = d_->outputOpen ? kModeStopped : kModeClosed;
@@ -472,21 +418,14 @@ void Player::remove(int first, int count) {
 
 bool Player::setPosition(int index, double seconds) {
     Impl::Control c(*d_);
-    int current = 0;
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        if (index < 0 || index >= static_cast<int>(d_->items.size())) return false;
-        current = d_->current;
-    }
+    if (!d_->playlist.contains(index)) return false;
+    const int current = d_->playlist.current();
     const int mode = d_->mode;
     if (d_->runIsItem && (mode == kModePlaying || mode == kModePaused)) {
         if (index == current) return d_->seekCurrent(seconds);
         return d_->loadItem(c, index, seconds, static_cast<Mode>(mode));
     }
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        d_->current = index;
-    }
+    d_->playlist.setCurrent(index);
     d_->pending = seconds;
     d_->position = seconds;
     d_->atEnd = false;
@@ -495,10 +434,7 @@ bool Player::setPosition(int index, double seconds) {
 
 PlaylistPosition Player::currentPosition() const {
     PlaylistPosition position;
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        position.item = d_->items.empty() ? -1 : d_->current;
-    }
+    position.item = d_->playlist.currentIndex();
     position.seconds = d_->position;
     return position;
 }
@@ -521,9 +457,8 @@ bool Player::setFileName(const QString& path) {
     auto item = std::make_shared<PlaylistItem>(path);
     // Readable media always names its container; anything else leaves the playlist empty.
     if (item->property(kInfoFormat).isEmpty()) return false;
-    std::lock_guard lock(d_->itemsMutex);
-    d_->items.push_back(std::move(item));
-    d_->current = 0;
+    d_->playlist.add(std::move(item));
+    d_->playlist.setCurrent(0);
     return true;
 }
 
@@ -545,12 +480,7 @@ bool Player::play() {
             d_->run->play();
             return true;
         default: {
-            int index = 0;
-            {
-                std::lock_guard lock(d_->itemsMutex);
-                index = d_->current;
-            }
-            return d_->loadItem(c, index, d_->pending, kModePlaying);
+            return d_->loadItem(c, d_->playlist.current(), d_->pending, kModePlaying);
         }
     }
 }
@@ -572,12 +502,7 @@ bool Player::pause() {
         case kModePaused:
             return true;
         default: {
-            int index = 0;
-            {
-                std::lock_guard lock(d_->itemsMutex);
-                index = d_->current;
-            }
-            return d_->loadItem(c, index, d_->pending, kModePaused);
+            return d_->loadItem(c, d_->playlist.current(), d_->pending, kModePaused);
         }
     }
 }
@@ -669,12 +594,7 @@ AudioTrackLevel Player::audioTrack(int index) const {
     if (count == 0) throw Error("The player has no audio track playing.");
     if (index < 0 || index >= count)
         throw Error(QStringLiteral("There is no audio track number %1.").arg(index));
-    QString name;
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        name = d_->trackName;
-    }
-    return {name, levels.trackLevel(index), levels.channelLevels(index)};
+    return {d_->playlist.trackName(), levels.trackLevel(index), levels.channelLevels(index)};
 }
 
 }  // namespace engine
