@@ -10,11 +10,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/event_sink.h"
+#include "engine/core/format_caps.h"
 #include "engine/core/format_list.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
 #include "engine/core/text.h"
-#include "engine/sources/capture_branch.h"
 #include "engine/sources/device_catalog.h"
 
 namespace engine {

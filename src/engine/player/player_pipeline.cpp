@@ -7,9 +7,9 @@
 
 #include "engine/core/channel_matrix.h"
 #include "engine/core/error.h"
+#include "engine/core/format_caps.h"
 #include "engine/core/text.h"
 #include "engine/player/seek_lead_in_skipper.h"
-#include "engine/sources/capture_branch.h"
 
 namespace engine {
 
