@@ -10,6 +10,7 @@
 #include "engine/consumers/audio_output.h"
 #include "engine/captions/cea608_feed.h"
 #include "engine/captions/closed_caption_display.h"
+#include "engine/core/channel_matrix.h"
 #include "engine/core/consumer_core.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
@@ -34,25 +35,6 @@ void releaseFrame(void* data) {
 }
 
 constexpr char kLinkRefusal[] = "The preview cannot show this source: %1 does not fit %2.";
-
-// The first two channels to the speakers: capture cards carry the programme's left and right there,
-// and further channels are unpositioned.
-GValue firstTwoChannels(int channels) {
-    GValue matrix = G_VALUE_INIT;
-    g_value_init(&matrix, GST_TYPE_ARRAY);
-    for (int out = 0; out < 2; ++out) {
-        GValue row = G_VALUE_INIT;
-        g_value_init(&row, GST_TYPE_ARRAY);
-        for (int in = 0; in < channels; ++in) {
-            GValue gain = G_VALUE_INIT;
-            g_value_init(&gain, G_TYPE_FLOAT);
-            g_value_set_float(&gain, in == out ? 1.0f : 0.0f);
-            gst_value_array_append_and_take_value(&row, &gain);
-        }
-        gst_value_array_append_and_take_value(&matrix, &row);
-    }
-    return matrix;
-}
 
 }  // namespace
 
@@ -117,11 +99,9 @@ void Preview::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, con
     }
     if (sources.audio != nullptr) {
         GstElement* convert = addElement(bin, "audioconvert");
-        if (layout.audioChannels > 2) {
-            GValue matrix = firstTwoChannels(layout.audioChannels);
-            g_object_set_property(G_OBJECT(convert), "mix-matrix", &matrix);
-            g_value_unset(&matrix);
-        }
+        // The first two channels to the speakers: capture cards carry the programme's left and
+        // right there, and further channels are unpositioned.
+        if (layout.audioChannels > 2) routeChannels(convert, layout.audioChannels, 2);
         GstElement* resample = addElement(bin, "audioresample");
         const char* output = systemAudioSink();
         GstElement* sink = addElement(bin, output != nullptr ? output : "fakesink");

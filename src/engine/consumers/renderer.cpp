@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "engine/consumers/audio_output.h"
-#include "engine/sources/capture_branch.h"
-#include "engine/sources/device_catalog.h"
+#include "engine/consumers/pipeline_consumer.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/event_sink.h"
+#include "engine/core/format_caps.h"
 #include "engine/core/format_list.h"
+#include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
-#include "engine/consumers/pipeline_consumer.h"
+#include "engine/core/text.h"
+#include "engine/sources/device_catalog.h"
 
 namespace engine {
 
@@ -31,23 +33,9 @@ struct OutputDevice {
     std::vector<int> audioCodes;
 };
 
-bool isTrue(const QString& value) { return value == QLatin1String("true") || value == QLatin1String("1"); }
-
 bool elementExists(const char* factory) {
     GstObjectPtr<GstElementFactory> found(gst_element_factory_find(factory));
     return static_cast<bool>(found);
-}
-
-std::vector<int> allVideoCodes() {
-    std::vector<int> codes;
-    for (const VideoFormat& format : videoFormatTable()) codes.push_back(format.code);
-    return codes;
-}
-
-std::vector<int> allAudioCodes() {
-    std::vector<int> codes;
-    for (const AudioFormat& format : audioFormatTable()) codes.push_back(format.code);
-    return codes;
 }
 
 OutputDevice nullOutput(const QString& name) {
@@ -55,8 +43,8 @@ OutputDevice nullOutput(const QString& name) {
     device.name = name;
     device.description = QStringLiteral("Takes the picture and sound at the output's pace and drops them");
     device.kind = OutputKind::Null;
-    device.videoCodes = allVideoCodes();
-    device.audioCodes = allAudioCodes();
+    device.videoCodes = format_list::codesOf(videoFormatTable());
+    device.audioCodes = format_list::codesOf(audioFormatTable());
     return device;
 }
 
@@ -76,18 +64,14 @@ std::vector<OutputDevice> decklinkOutputs() {
             continue;
         OutputDevice output;
         GCharPtr displayName(gst_device_get_display_name(device));
-        output.name = QString::fromUtf8(displayName.get()).trimmed();
+        output.name = utf8(displayName.get()).trimmed();
         output.kind = OutputKind::Decklink;
         g_object_get(element.get(), "device-number", &output.deviceNumber, nullptr);
         output.description = QStringLiteral("Decklink output %1").arg(output.deviceNumber);
         if (output.name.isEmpty()) output.name = output.description;
         output.audio = elementExists("decklinkaudiosink");
-        for (int code : allVideoCodes())
-            if (DeviceCatalog::decklinkMode(code) != nullptr) output.videoCodes.push_back(code);
-        for (const AudioFormat& format : audioFormatTable())
-            if (format.rate == 48000 &&
-                (format.channels == 2 || format.channels == 8 || format.channels == 16))
-                output.audioCodes.push_back(format.code);
+        output.videoCodes = DeviceCatalog::decklinkVideoCodes();
+        output.audioCodes = DeviceCatalog::decklinkAudioCodes();
         outputs.push_back(std::move(output));
     }
     return outputs;
@@ -108,8 +92,8 @@ std::vector<OutputDevice> listOutputs() {
         screen.name = QString::fromLatin1(kRendererScreen);
         screen.description = QStringLiteral("A window on the screen, with sound on the machine's output");
         screen.kind = OutputKind::Screen;
-        screen.videoCodes = allVideoCodes();
-        screen.audioCodes = allAudioCodes();
+        screen.videoCodes = format_list::codesOf(videoFormatTable());
+        screen.audioCodes = format_list::codesOf(audioFormatTable());
         outputs.push_back(std::move(screen));
         outputs.push_back(nullOutput(QString::fromLatin1(kRendererNull)));
     }
@@ -142,7 +126,7 @@ const char* screenSink() {
 
 QString capsText(const CapsPtr& caps) {
     GCharPtr text(gst_caps_to_string(caps.get()));
-    return QString::fromUtf8(text.get());
+    return utf8(text.get());
 }
 
 QString videoCapsText(const VideoFormat& format, OutputKind kind) {
@@ -162,7 +146,15 @@ QString videoCapsText(const VideoFormat& format, OutputKind kind) {
 }  // namespace
 
 struct Renderer::Impl {
-    explicit Impl(Renderer* owner) : self(owner) {}
+    explicit Impl(Renderer* owner)
+        : self(owner),
+          formats(kSideOutput, {[this] { return videoFormats(); }, [this] { return audioFormats(); }},
+                  {QStringLiteral("The output device has no input formats."),
+                   [this](const QString& kind, const QString& format) {
+                       const OutputDevice* d = device();
+                       return QStringLiteral("The output \"%1\" cannot send the %2 format %3.")
+                           .arg(d != nullptr ? d->name : QString(), kind, format);
+                   }}) {}
 
     const OutputDevice* device() const {
         return current >= 0 && current < static_cast<int>(devices.size())
@@ -170,18 +162,14 @@ struct Renderer::Impl {
                    : nullptr;
     }
     std::vector<VideoFormat> videoFormats() const {
-        std::vector<VideoFormat> formats;
-        if (const OutputDevice* d = device())
-            for (int code : d->videoCodes)
-                if (auto format = videoFormatByCode(code)) formats.push_back(*format);
-        return formats;
+        const OutputDevice* d = device();
+        return d != nullptr ? format_list::withCodes(videoFormatTable(), d->videoCodes)
+                            : std::vector<VideoFormat>{};
     }
     std::vector<AudioFormat> audioFormats() const {
-        std::vector<AudioFormat> formats;
-        if (const OutputDevice* d = device())
-            for (int code : d->audioCodes)
-                if (auto format = audioFormatByCode(code)) formats.push_back(*format);
-        return formats;
+        const OutputDevice* d = device();
+        return d != nullptr ? format_list::withCodes(audioFormatTable(), d->audioCodes)
+                            : std::vector<AudioFormat>{};
     }
 
     void startOn(Object* source);
@@ -191,8 +179,7 @@ struct Renderer::Impl {
     Renderer* const self;
     std::vector<OutputDevice> devices;
     int current = 0;
-    int videoCode = 0;
-    int audioCode = 0;
+    FormatSide formats;  // the output formats of the current device
     // The output of the current (or last) run; kept after close so its readings stay readable.
     std::unique_ptr<PipelineConsumer> output;
     Object* source = nullptr;  // while running
@@ -207,19 +194,15 @@ void Renderer::Impl::startOn(Object* producer) {
     if (vFormats.empty())
         throw Error(QStringLiteral("The output \"%1\" offers no video format.").arg(d->name));
 
-    const VideoFormat& vFormat =
-        vFormats[static_cast<std::size_t>(format_list::positionOf(vFormats, videoCode))];
+    const VideoFormat vFormat = formats.video();
     const QString sync = isTrue(self->property(kPropRateControl)) ? "true" : "false";
     const QString scale = QStringLiteral("videoconvert ! videoscale add-borders=true ! videorate ! %1 ! ")
                               .arg(videoCapsText(vFormat, d->kind));
     QString videoChain;
     QString audioChain;
-    const QString audioCaps =
-        aFormats.empty()
-            ? QString()
-            : QStringLiteral("audioconvert ! audioresample ! %1 ! ")
-                  .arg(capsText(audioCapsOf(
-                      aFormats[static_cast<std::size_t>(format_list::positionOf(aFormats, audioCode))])));
+    const QString audioCaps = aFormats.empty() ? QString()
+                                               : QStringLiteral("audioconvert ! audioresample ! %1 ! ")
+                                                     .arg(capsText(audioCapsOf(formats.audio())));
     switch (d->kind) {
         case OutputKind::Decklink: {
             const char* mode = DeviceCatalog::decklinkMode(vFormat.code);
@@ -332,55 +315,29 @@ DeviceEntry Renderer::currentDevice(const QString& type) const {
     return device != nullptr ? DeviceEntry{device->name, device->description} : DeviceEntry{};
 }
 
-int Renderer::videoFormatCount(int side) const {
-    return side == kSideOutput ? static_cast<int>(d_->videoFormats().size()) : 0;
-}
+int Renderer::videoFormatCount(int side) const { return d_->formats.videoCount(side); }
 
-VideoFormat Renderer::videoFormatAt(int side, int index) const {
-    const std::vector<VideoFormat> formats =
-        side == kSideOutput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    return format_list::at(formats, index, side, "video");
-}
+VideoFormat Renderer::videoFormatAt(int side, int index) const { return d_->formats.videoAt(side, index); }
 
 VideoFormat Renderer::currentVideoFormat(int side, int* index) const {
-    const std::vector<VideoFormat> formats =
-        side == kSideOutput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    return format_list::current(formats, d_->videoCode, index);
+    return d_->formats.currentVideo(side, index);
 }
 
 void Renderer::setVideoFormat(int side, const VideoFormat& format) {
-    if (side != kSideOutput) throw Error("The output device has no input formats.");
-    const std::vector<VideoFormat> formats = d_->videoFormats();
-    if (!format_list::holds(formats, format))
-        throw Error(QStringLiteral("The output \"%1\" cannot send the video format %2.")
-                        .arg(currentDevice(kDeviceRenderer).name, format_list::label(format)));
-    d_->videoCode = format.code;
+    d_->formats.setVideo(side, format);
     d_->restartIfRunning();
 }
 
-int Renderer::audioFormatCount(int side) const {
-    return side == kSideOutput ? static_cast<int>(d_->audioFormats().size()) : 0;
-}
+int Renderer::audioFormatCount(int side) const { return d_->formats.audioCount(side); }
 
-AudioFormat Renderer::audioFormatAt(int side, int index) const {
-    const std::vector<AudioFormat> formats =
-        side == kSideOutput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    return format_list::at(formats, index, side, "audio");
-}
+AudioFormat Renderer::audioFormatAt(int side, int index) const { return d_->formats.audioAt(side, index); }
 
 AudioFormat Renderer::currentAudioFormat(int side, int* index) const {
-    const std::vector<AudioFormat> formats =
-        side == kSideOutput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    return format_list::current(formats, d_->audioCode, index);
+    return d_->formats.currentAudio(side, index);
 }
 
 void Renderer::setAudioFormat(int side, const AudioFormat& format) {
-    if (side != kSideOutput) throw Error("The output device has no input formats.");
-    const std::vector<AudioFormat> formats = d_->audioFormats();
-    if (!format_list::holds(formats, format))
-        throw Error(QStringLiteral("The output \"%1\" cannot send the audio format %2.")
-                        .arg(currentDevice(kDeviceRenderer).name, format_list::label(format)));
-    d_->audioCode = format.code;
+    d_->formats.setAudio(side, format);
     d_->restartIfRunning();
 }
 

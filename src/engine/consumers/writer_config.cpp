@@ -1,301 +1,21 @@
 #include "engine/consumers/writer_config.h"
 
-#include <gst/gst.h>
-
 #include <QHash>
 #include <QStringList>
 #include <map>
+#include <optional>
 
-#include "engine/core/engine.h"
+#include "engine/consumers/writer_catalog.h"
+#include "engine/consumers/writer_config_text.h"
+#include "engine/core/element_properties.h"
 #include "engine/core/error.h"
-#include "engine/core/gst_handles.h"
 
 namespace engine {
 
 namespace {
 
-using Defaults = std::vector<std::pair<const char*, const char*>>;
-
-struct CodecCandidate {
-    const char* name;
-    const char* factory;  // nullptr: uncompressed PCM through audioconvert
-    const char* parser;
-    const char* rawFormat;
-    Defaults defaults;  // the writer's values where the element's own suit offline work, not live capture
-};
-
-// Encoders fast enough to follow a live source: H.264 at ultrafast/zerolatency keeps 1080i inside two
-// cores, with a key frame about every second so a cut file or a killed recording loses little.
-const std::vector<CodecCandidate>& videoCandidates() {
-    static const std::vector<CodecCandidate> list = {
-        {"x264enc",
-         "x264enc",
-         "h264parse",
-         "I420",
-         {{"speed-preset", "ultrafast"},
-          {"tune", "zerolatency"},
-          {"key-int-max", "30"},
-          {"bitrate", "8000"}}},
-        {"x265enc",
-         "x265enc",
-         "h265parse",
-         "I420",
-         {{"speed-preset", "ultrafast"},
-          {"tune", "zerolatency"},
-          {"key-int-max", "30"},
-          {"bitrate", "8000"}}},
-        {"avenc_mpeg4",
-         "avenc_mpeg4",
-         "mpeg4videoparse",
-         "I420",
-         {{"bitrate", "8000000"}, {"gop-size", "30"}}},
-        {"jpegenc", "jpegenc", "jpegparse", "I420", {}},
-        {"avenc_prores_ks", "avenc_prores_ks", nullptr, nullptr, {}},
-        {"avenc_ffv1", "avenc_ffv1", nullptr, nullptr, {}},
-        {"vp9enc",
-         "vp9enc",
-         nullptr,
-         "I420",
-         {{"deadline", "1"}, {"cpu-used", "8"}, {"target-bitrate", "8000000"}, {"keyframe-max-dist", "30"}}},
-    };
-    return list;
-}
-
-const std::vector<CodecCandidate>& audioCandidates() {
-    static const std::vector<CodecCandidate> list = {
-        {"pcm", nullptr, nullptr, "S16LE", {}},
-        {"avenc_aac", "avenc_aac", "aacparse", nullptr, {}},
-        {"lamemp3enc", "lamemp3enc", "mpegaudioparse", nullptr, {}},
-        {"avenc_mp2", "avenc_mp2", "mpegaudioparse", nullptr, {}},
-        {"avenc_ac3", "avenc_ac3", "ac3parse", nullptr, {}},
-        {"flacenc", "flacenc", "flacparse", nullptr, {}},
-        {"opusenc", "opusenc", "opusparse", nullptr, {}},
-    };
-    return list;
-}
-
-struct ContainerCandidate {
-    const char* name;
-    const char* muxer;
-    const char* extensions;
-    Defaults fixed;                   // set on every recording and not offered as attributes
-    std::vector<const char*> hidden;  // muxer properties that would undo the fixed ones
-    std::vector<const char*> video;   // the first is the container's default
-    std::vector<const char*> audio;
-};
-
-// Every pairing below was recorded and read back with ffprobe, also after killing the recorder.
-// MP4/MOV are written in fragments of one second, so a killed recording loses at most the last one;
-// AVI, Matroska and MPEG-TS stay readable without their closing index.
-const std::vector<ContainerCandidate>& containerCandidates() {
-    static const std::vector<const char*> qtHidden = {"fragment-duration",
-                                                      "fragment-mode",
-                                                      "faststart",
-                                                      "faststart-file",
-                                                      "streamable",
-                                                      "moov-recovery-file",
-                                                      "reserved-max-duration",
-                                                      "reserved-moov-update-period",
-                                                      "reserved-bytes-per-sec",
-                                                      "reserved-prefill"};
-    static const std::vector<ContainerCandidate> list = {
-        {"avi",
-         "avimux",
-         "avi",
-         {},
-         {},
-         {"x264enc", "avenc_mpeg4", "jpegenc"},
-         {"pcm", "lamemp3enc", "avenc_mp2", "avenc_aac", "avenc_ac3"}},
-        {"mp4",
-         "mp4mux",
-         "mp4",
-         {{"fragment-duration", "1000"}, {"fragment-mode", "dash-or-mss"}},
-         qtHidden,
-         {"x264enc", "x265enc"},
-         {"avenc_aac", "lamemp3enc"}},
-        {"mov",
-         "qtmux",
-         "mov",
-         {{"fragment-duration", "1000"}, {"fragment-mode", "dash-or-mss"}},
-         qtHidden,
-         {"x264enc", "x265enc", "avenc_prores_ks", "jpegenc"},
-         {"pcm", "avenc_aac", "lamemp3enc"}},
-        {"mkv",
-         "matroskamux",
-         "mkv",
-         {},
-         {},
-         {"x264enc", "x265enc", "avenc_ffv1", "vp9enc", "avenc_prores_ks", "jpegenc"},
-         {"pcm", "avenc_aac", "lamemp3enc", "avenc_ac3", "flacenc", "opusenc"}},
-        {"ts",
-         "mpegtsmux",
-         "ts",
-         {},
-         {},
-         {"x264enc", "x265enc", "avenc_mpeg4"},
-         {"avenc_aac", "avenc_mp2", "avenc_ac3", "lamemp3enc", "opusenc"}},
-    };
-    return list;
-}
-
-// Base classes whose properties concern the framework (names, latency, timestamp handling), not the
-// codec or the file.
-bool isFrameworkClass(GType type) {
-    static const char* const names[] = {"GObject",         "GstObject",       "GstElement",
-                                        "GstBin",          "GstAggregator",   "GstVideoEncoder",
-                                        "GstAudioEncoder", "GstBaseTransform"};
-    const char* name = g_type_name(type);
-    for (const char* n : names)
-        if (qstrcmp(name, n) == 0) return true;
-    return false;
-}
-
-QString enumNick(GType type, int value) {
-    auto* klass = static_cast<GEnumClass*>(g_type_class_ref(type));
-    const GEnumValue* entry = g_enum_get_value(klass, value);
-    QString nick = entry != nullptr ? QString::fromUtf8(entry->value_nick) : QString::number(value);
-    g_type_class_unref(klass);
-    return nick;
-}
-
-QString flagsNicks(GType type, guint value) {
-    if (value == 0) return QStringLiteral("0");
-    auto* klass = static_cast<GFlagsClass*>(g_type_class_ref(type));
-    QStringList nicks;
-    for (guint i = 0; i < klass->n_values; ++i) {
-        const GFlagsValue& entry = klass->values[i];
-        if (entry.value != 0 && (value & entry.value) == entry.value)
-            nicks << QString::fromUtf8(entry.value_nick);
-    }
-    g_type_class_unref(klass);
-    return nicks.join('+');
-}
-
-// The text form of a property value, as the parameter text and the editor show it.
-QString valueText(const GValue* value) {
-    const GType type = G_VALUE_TYPE(value);
-    if (type == G_TYPE_BOOLEAN)
-        return g_value_get_boolean(value) ? QStringLiteral("true") : QStringLiteral("false");
-    if (type == G_TYPE_INT) return QString::number(g_value_get_int(value));
-    if (type == G_TYPE_UINT) return QString::number(g_value_get_uint(value));
-    if (type == G_TYPE_INT64) return QString::number(g_value_get_int64(value));
-    if (type == G_TYPE_UINT64) return QString::number(g_value_get_uint64(value));
-    if (type == G_TYPE_LONG) return QString::number(g_value_get_long(value));
-    if (type == G_TYPE_ULONG) return QString::number(g_value_get_ulong(value));
-    if (type == G_TYPE_FLOAT) return QString::number(g_value_get_float(value), 'g', 9);
-    if (type == G_TYPE_DOUBLE) return QString::number(g_value_get_double(value), 'g', 12);
-    if (type == G_TYPE_STRING) return QString::fromUtf8(g_value_get_string(value));
-    if (G_TYPE_IS_ENUM(type)) return enumNick(type, g_value_get_enum(value));
-    if (G_TYPE_IS_FLAGS(type)) return flagsNicks(type, g_value_get_flags(value));
-    return {};
-}
-
-// The attribute type word of a property, or nothing for types an attribute cannot carry.
-QString typeWord(const GParamSpec* spec) {
-    const GType type = spec->value_type;
-    if (type == G_TYPE_BOOLEAN) return QStringLiteral("bool");
-    if (type == G_TYPE_INT || type == G_TYPE_LONG) return QStringLiteral("int");
-    if (type == G_TYPE_UINT || type == G_TYPE_ULONG) return QStringLiteral("uint");
-    if (type == G_TYPE_INT64) return QStringLiteral("int64");
-    if (type == G_TYPE_UINT64) return QStringLiteral("uint64");
-    if (type == G_TYPE_FLOAT) return QStringLiteral("float");
-    if (type == G_TYPE_DOUBLE) return QStringLiteral("double");
-    if (type == G_TYPE_STRING) return QStringLiteral("string");
-    if (G_TYPE_IS_ENUM(type)) return QStringLiteral("option");
-    if (G_TYPE_IS_FLAGS(type)) return QStringLiteral("flags");
-    return {};
-}
-
-QString rangeText(const GParamSpec* spec) {
-    if (G_IS_PARAM_SPEC_INT(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_INT(spec)->minimum)
-            .arg(G_PARAM_SPEC_INT(spec)->maximum);
-    if (G_IS_PARAM_SPEC_UINT(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_UINT(spec)->minimum)
-            .arg(G_PARAM_SPEC_UINT(spec)->maximum);
-    if (G_IS_PARAM_SPEC_INT64(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_INT64(spec)->minimum)
-            .arg(G_PARAM_SPEC_INT64(spec)->maximum);
-    if (G_IS_PARAM_SPEC_UINT64(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_UINT64(spec)->minimum)
-            .arg(G_PARAM_SPEC_UINT64(spec)->maximum);
-    if (G_IS_PARAM_SPEC_LONG(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_LONG(spec)->minimum)
-            .arg(G_PARAM_SPEC_LONG(spec)->maximum);
-    if (G_IS_PARAM_SPEC_ULONG(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_ULONG(spec)->minimum)
-            .arg(G_PARAM_SPEC_ULONG(spec)->maximum);
-    if (G_IS_PARAM_SPEC_FLOAT(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_FLOAT(spec)->minimum)
-            .arg(G_PARAM_SPEC_FLOAT(spec)->maximum);
-    if (G_IS_PARAM_SPEC_DOUBLE(spec))
-        return QStringLiteral("%1 to %2")
-            .arg(G_PARAM_SPEC_DOUBLE(spec)->minimum)
-            .arg(G_PARAM_SPEC_DOUBLE(spec)->maximum);
-    return {};
-}
-
-QString optionsText(const GParamSpec* spec) {
-    QStringList nicks;
-    if (G_IS_PARAM_SPEC_ENUM(spec)) {
-        const GEnumClass* klass = G_PARAM_SPEC_ENUM(spec)->enum_class;
-        for (guint i = 0; i < klass->n_values; ++i) nicks << QString::fromUtf8(klass->values[i].value_nick);
-    } else if (G_IS_PARAM_SPEC_FLAGS(spec)) {
-        const GFlagsClass* klass = G_PARAM_SPEC_FLAGS(spec)->flags_class;
-        for (guint i = 0; i < klass->n_values; ++i) nicks << QString::fromUtf8(klass->values[i].value_nick);
-    } else if (spec->value_type == G_TYPE_BOOLEAN) {
-        nicks << QStringLiteral("true") << QStringLiteral("false");
-    }
-    return nicks.join(',');
-}
-
-struct GValueOwner {
-    GValue value = G_VALUE_INIT;
-    ~GValueOwner() {
-        if (G_IS_VALUE(&value)) g_value_unset(&value);
-    }
-};
-
-// One attribute of an option, as the editor and the parameter text see it.
-struct AttributeInfo {
-    QString name;
-    QString type;
-    QString help;
-    QString defaultText;  // the writer's default (its own where it has one, else the element's)
-    QString options;
-    bool writerDefault = false;  // the default differs from the element's and must be applied
-    bool readOnly = false;
-    GParamSpec* spec = nullptr;  // owned by its element class, which stays loaded for the process
-};
-
-struct OptionInfo {
-    QString name;
-    WriterElement element;  // factory, parser, raw format; properties are the fixed ones
-    std::vector<AttributeInfo> attributes;
-
-    const AttributeInfo* find(const QString& attribute) const {
-        for (const AttributeInfo& a : attributes)
-            if (a.name == attribute) return &a;
-        return nullptr;
-    }
-};
-
-struct FormatInfo {
-    OptionInfo option;
-    QStringList extensions;
-    std::vector<OptionInfo> video;  // the default first
-    std::vector<OptionInfo> audio;
-};
-
 // Checks a value text against an attribute and gives it back in its normal form; throws Error.
-QString normalise(const OptionInfo& option, const AttributeInfo& attribute, const QString& text) {
+QString normalise(const WriterOption& option, const WriterAttribute& attribute, const QString& text) {
     const auto refuse = [&](const QString& why) {
         return Error(QStringLiteral("The value \"%1\" does not fit the attribute \"%2\" of %3: %4")
                          .arg(text, attribute.name, option.name, why));
@@ -313,173 +33,13 @@ QString normalise(const OptionInfo& option, const AttributeInfo& attribute, cons
         if (lower == "true" || lower == "false") return lower;
         throw refuse(QStringLiteral("it takes true or false."));
     }
-    GValueOwner value;
-    g_value_init(&value.value, attribute.spec->value_type);
-    const QByteArray utf8 = text.toUtf8();
-    if (!gst_value_deserialize_with_pspec(&value.value, utf8.constData(), attribute.spec)) {
-        const QString options = attribute.options;
-        throw refuse(options.isEmpty() ? QStringLiteral("it takes a %1.").arg(attribute.type)
-                                       : QStringLiteral("it takes one of %1.").arg(options));
+    try {
+        return normalisedPropertyValue({attribute.name, attribute.type, attribute.defaultText,
+                                        attribute.options, attribute.help, attribute.spec},
+                                       text);
+    } catch (const Error& error) {
+        throw refuse(error.message());
     }
-    if (g_param_value_validate(attribute.spec, &value.value))
-        throw refuse(QStringLiteral("it takes %1.").arg(rangeText(attribute.spec)));
-    return valueText(&value.value);
-}
-
-// Reads an element's properties into attributes; `writerDefaults` replace the element's defaults.
-std::vector<AttributeInfo> elementAttributes(GstElementFactory* factory, const Defaults& writerDefaults,
-                                             const Defaults& fixed, const std::vector<const char*>& hidden) {
-    std::vector<AttributeInfo> attributes;
-    GstObjectPtr<GstPluginFeature> loaded(gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)));
-    if (!loaded) return attributes;
-    const GType type = gst_element_factory_get_element_type(GST_ELEMENT_FACTORY(loaded.get()));
-    if (type == G_TYPE_INVALID) return attributes;
-    // The class stays loaded for the rest of the process, so its parameter specs can be kept.
-    auto* klass = static_cast<GObjectClass*>(g_type_class_ref(type));
-    guint count = 0;
-    GParamSpec** specs = g_object_class_list_properties(klass, &count);
-    for (guint i = 0; i < count; ++i) {
-        GParamSpec* spec = specs[i];
-        const GParamFlags flags = spec->flags;
-        if ((flags & G_PARAM_READWRITE) != G_PARAM_READWRITE || (flags & G_PARAM_CONSTRUCT_ONLY) ||
-            (flags & G_PARAM_DEPRECATED) || isFrameworkClass(spec->owner_type))
-            continue;
-        const QString name = QString::fromUtf8(spec->name);
-        const auto named = [&](const char* n) { return name == QLatin1String(n); };
-        if (std::any_of(hidden.begin(), hidden.end(), named)) continue;
-        if (std::any_of(fixed.begin(), fixed.end(), [&](const auto& f) { return named(f.first); })) continue;
-        AttributeInfo attribute;
-        attribute.name = name;
-        attribute.type = typeWord(spec);
-        if (attribute.type.isEmpty()) continue;
-        attribute.spec = spec;
-        attribute.options = optionsText(spec);
-        attribute.help = QString::fromUtf8(g_param_spec_get_blurb(spec));
-        if (const QString range = rangeText(spec); !range.isEmpty())
-            attribute.help += QStringLiteral(" (%1)").arg(range);
-        attribute.defaultText = valueText(g_param_spec_get_default_value(spec));
-        attributes.push_back(attribute);
-    }
-    g_free(specs);
-    for (const auto& [name, value] : writerDefaults) {
-        for (AttributeInfo& attribute : attributes) {
-            if (attribute.name != QLatin1String(name)) continue;
-            attribute.defaultText = QString::fromLatin1(value);
-            attribute.writerDefault = true;
-        }
-    }
-    return attributes;
-}
-
-GstElementFactory* findFactory(const char* name) {
-    return name == nullptr ? nullptr : gst_element_factory_find(name);
-}
-
-CapsPtr padTemplateCaps(GstElementFactory* factory, GstPadDirection direction) {
-    CapsPtr all(gst_caps_new_empty());
-    for (const GList* l = gst_element_factory_get_static_pad_templates(factory); l != nullptr; l = l->next) {
-        auto* templ = static_cast<GstStaticPadTemplate*>(l->data);
-        if (templ->direction != direction) continue;
-        all.reset(gst_caps_merge(all.release(), gst_static_pad_template_get_caps(templ)));
-    }
-    return all;
-}
-
-// An encoder (through its parser) the muxer can take, all found in the registry; nothing otherwise.
-std::optional<OptionInfo> codecOption(const CodecCandidate& candidate, GstElementFactory* muxer) {
-    OptionInfo option;
-    option.name = QString::fromLatin1(candidate.name);
-    option.element.option = option.name;
-    option.element.factory =
-        candidate.factory != nullptr ? QString::fromLatin1(candidate.factory) : QString();
-    option.element.parser = candidate.parser != nullptr ? QString::fromLatin1(candidate.parser) : QString();
-    option.element.rawFormat =
-        candidate.rawFormat != nullptr ? QString::fromLatin1(candidate.rawFormat) : QString();
-
-    GstObjectPtr<GstElementFactory> encoder(findFactory(candidate.factory));
-    GstObjectPtr<GstElementFactory> parser(findFactory(candidate.parser));
-    if (candidate.factory != nullptr && !encoder) return std::nullopt;
-    if (candidate.parser != nullptr && !parser) return std::nullopt;
-    CapsPtr output;
-    if (parser)
-        output = padTemplateCaps(parser.get(), GST_PAD_SRC);
-    else if (encoder)
-        output = padTemplateCaps(encoder.get(), GST_PAD_SRC);
-    else
-        output.reset(gst_caps_from_string("audio/x-raw, format=(string)S16LE"));
-    CapsPtr accepted = padTemplateCaps(muxer, GST_PAD_SINK);
-    if (!gst_caps_can_intersect(output.get(), accepted.get())) return std::nullopt;
-    if (encoder) option.attributes = elementAttributes(encoder.get(), candidate.defaults, {}, {});
-    return option;
-}
-
-struct Catalog {
-    std::vector<FormatInfo> formats;
-};
-
-const Catalog& catalog() {
-    static const Catalog built = [] {
-        initialize();
-        Catalog c;
-        for (const ContainerCandidate& container : containerCandidates()) {
-            GstObjectPtr<GstElementFactory> muxer(gst_element_factory_find(container.muxer));
-            if (!muxer) continue;
-            FormatInfo format;
-            format.option.name = QString::fromLatin1(container.name);
-            format.option.element.option = format.option.name;
-            format.option.element.factory = QString::fromLatin1(container.muxer);
-            for (const auto& [name, value] : container.fixed)
-                format.option.element.properties.emplace_back(QString::fromLatin1(name),
-                                                              QString::fromLatin1(value));
-            format.extensions = QString::fromLatin1(container.extensions).split(',');
-            for (const char* name : container.video)
-                for (const CodecCandidate& candidate : videoCandidates())
-                    if (qstrcmp(candidate.name, name) == 0)
-                        if (auto option = codecOption(candidate, muxer.get()))
-                            format.video.push_back(*option);
-            for (const char* name : container.audio)
-                for (const CodecCandidate& candidate : audioCandidates())
-                    if (qstrcmp(candidate.name, name) == 0)
-                        if (auto option = codecOption(candidate, muxer.get()))
-                            format.audio.push_back(*option);
-            if (format.video.empty() || format.audio.empty()) continue;
-
-            AttributeInfo network{
-                QString::fromLatin1(kAttributeNetwork),
-                QStringLiteral("int"),
-                QStringLiteral("Not 0 for a network stream; recordings are files (read only)"),
-                QStringLiteral("0"),
-                {},
-                false,
-                true,
-                nullptr};
-            AttributeInfo extensions{
-                QString::fromLatin1(kAttributeExtensions),
-                QStringLiteral("string"),
-                QStringLiteral("File extensions of this format, the usual one first (read only)"),
-                format.extensions.join(','),
-                {},
-                false,
-                true,
-                nullptr};
-            AttributeInfo split{
-                QString::fromLatin1(kAttributeSplitChannels),
-                QStringLiteral("bool"),
-                QStringLiteral("Write a source with more than two audio channels as stereo tracks of "
-                               "its own, channels 1-2, 3-4 and so on"),
-                QStringLiteral("false"),
-                QStringLiteral("true,false"),
-                false,
-                false,
-                nullptr};
-            format.option.attributes = {network, extensions, split};
-            for (AttributeInfo& a : elementAttributes(muxer.get(), {}, container.fixed, container.hidden))
-                format.option.attributes.push_back(a);
-            c.formats.push_back(format);
-        }
-        return c;
-    }();
-    return built;
 }
 
 enum class Item { Format, Video, Audio };
@@ -505,9 +65,9 @@ struct WriterConfig::State {
     // Values set, per option: key "item/option".
     std::map<QString, QHash<QString, QString>> values;
 
-    const FormatInfo& formatInfo() const { return catalog().formats[format]; }
-    const std::vector<OptionInfo>& options(Item item) const {
-        static const std::vector<OptionInfo> none;
+    const WriterFormat& formatInfo() const { return writerCatalog().formats[format]; }
+    const std::vector<WriterOption>& options(Item item) const {
+        static const std::vector<WriterOption> none;
         switch (item) {
             case Item::Video:
                 return formatInfo().video;
@@ -519,15 +79,15 @@ struct WriterConfig::State {
         return none;
     }
     std::size_t count(Item item) const {
-        return item == Item::Format ? catalog().formats.size() : options(item).size();
+        return item == Item::Format ? writerCatalog().formats.size() : options(item).size();
     }
-    const OptionInfo& optionAt(Item item, std::size_t index) const {
-        return item == Item::Format ? catalog().formats[index].option : options(item)[index];
+    const WriterOption& optionAt(Item item, std::size_t index) const {
+        return item == Item::Format ? writerCatalog().formats[index].option : options(item)[index];
     }
     std::size_t selected(Item item) const {
         return item == Item::Format ? format : item == Item::Video ? video : audio;
     }
-    const OptionInfo& selectedOption(Item item) const { return optionAt(item, selected(item)); }
+    const WriterOption& selectedOption(Item item) const { return optionAt(item, selected(item)); }
     static QString key(Item item, const QString& option) {
         return QString::number(static_cast<int>(item)) + '/' + option;
     }
@@ -569,12 +129,12 @@ struct WriterConfig::State {
     }
 
     void setValue(Item item, const QString& option, const QString& attribute, const QString& text) {
-        const OptionInfo* info = nullptr;
+        const WriterOption* info = nullptr;
         for (std::size_t i = 0; i < count(item) && info == nullptr; ++i)
             if (optionAt(item, i).name == option) info = &optionAt(item, i);
         if (info == nullptr)
             throw Error(QStringLiteral("The option \"%1\" is no longer offered.").arg(option));
-        const AttributeInfo* a = info->find(attribute);
+        const WriterAttribute* a = info->find(attribute);
         if (a == nullptr) throw Error(QStringLiteral("%1 has no attribute \"%2\".").arg(option, attribute));
         if (text.isEmpty()) {
             valuesOf(item, option).remove(attribute);
@@ -599,11 +159,11 @@ public:
         return info().attributes[static_cast<std::size_t>(index)].name;
     }
     QString value(const QString& name) const override {
-        const AttributeInfo& a = attribute(name);
+        const WriterAttribute& a = attribute(name);
         return a.readOnly ? a.defaultText : state_->valueOf(item_, option_, name);
     }
     QString describe(const QString& name, int what) const override {
-        const AttributeInfo& a = attribute(name);
+        const WriterAttribute& a = attribute(name);
         switch (what) {
             case kAttributeHelp:
                 return a.help;
@@ -622,13 +182,13 @@ public:
     }
 
 private:
-    const OptionInfo& info() const {
+    const WriterOption& info() const {
         for (std::size_t i = 0; i < state_->count(item_); ++i)
             if (state_->optionAt(item_, i).name == option_) return state_->optionAt(item_, i);
         throw Error(QStringLiteral("The option \"%1\" is no longer offered.").arg(option_));
     }
-    const AttributeInfo& attribute(const QString& name) const {
-        const AttributeInfo* a = info().find(name);
+    const WriterAttribute& attribute(const QString& name) const {
+        const WriterAttribute* a = info().find(name);
         if (a == nullptr) throw Error(QStringLiteral("%1 has no attribute \"%2\".").arg(option_, name));
         return *a;
     }
@@ -638,58 +198,10 @@ private:
     QString option_;
 };
 
-// Splits a parameter text into entries at line breaks and at ';' outside double quotes.
-QStringList splitEntries(const QString& text) {
-    QStringList entries;
-    QString current;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted && c == '\\' && i + 1 < text.size()) {
-            current += c;
-            current += text[++i];
-            continue;
-        }
-        if (c == '"') quoted = !quoted;
-        if (!quoted && (c == ';' || c == '\n' || c == '\r')) {
-            entries << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    entries << current;
-    return entries;
-}
-
-QString unquote(const QString& value) {
-    if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"')) return value;
-    QString plain;
-    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
-        if (value[i] == '\\' && i + 2 < value.size()) ++i;
-        plain += value[i];
-    }
-    return plain;
-}
-
-QString quoteIfNeeded(const QString& value) {
-    static const QString special = QStringLiteral(";\n\r\"#=");
-    const bool plain =
-        std::none_of(value.begin(), value.end(), [](QChar c) { return special.contains(c); }) &&
-        value.trimmed() == value;
-    if (plain) return value;
-    QString quoted = QStringLiteral("\"");
-    for (QChar c : value) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 }  // namespace
 
 WriterConfig::WriterConfig() : state_(std::make_shared<State>()) {
-    if (catalog().formats.empty())
+    if (writerCatalog().formats.empty())
         throw Error(
             "The writer cannot record: no container format with its encoders is installed. Install the "
             "GStreamer plugin packages (good, bad, ugly and libav).");
@@ -746,13 +258,12 @@ QString WriterConfig::configText(int) const {
     lines << QStringLiteral("split_channels=") + (split.isEmpty() ? QStringLiteral("false") : split);
     static const char* const prefixes[] = {"format::", "video::", "audio::"};
     for (Item item : {Item::Format, Item::Video, Item::Audio}) {
-        const OptionInfo& option = state_->selectedOption(item);
-        for (const AttributeInfo& a : option.attributes) {
+        const WriterOption& option = state_->selectedOption(item);
+        for (const WriterAttribute& a : option.attributes) {
             if (item == Item::Format && a.name == kAttributeSplitChannels) continue;
             const QString value = state_->valueOf(item, option.name, a.name);
             if (value.isEmpty() || a.readOnly) continue;
-            lines << QString::fromLatin1(prefixes[static_cast<int>(item)]) + a.name + '=' +
-                         quoteIfNeeded(value);
+            lines << configEntryText(QString::fromLatin1(prefixes[static_cast<int>(item)]) + a.name, value);
         }
     }
     return lines.join('\n');
@@ -765,15 +276,7 @@ bool WriterConfig::applyText(const QString& text) {
     };
     std::optional<QString> format, video, audio;
     std::vector<std::pair<Item, Entry>> attributes;
-    for (const QString& raw : splitEntries(text)) {
-        const QString entry = raw.trimmed();
-        if (entry.isEmpty() || entry.startsWith('#')) continue;
-        const qsizetype equals = entry.indexOf('=');
-        if (equals <= 0)
-            throw Error(
-                QStringLiteral("The codec parameter \"%1\" is not of the form name=value.").arg(entry));
-        const QString key = entry.left(equals).trimmed();
-        const QString value = unquote(entry.mid(equals + 1).trimmed());
+    readConfigText(text, [&](const QString& key, const QString& value) {
         if (key == QLatin1String("format")) {
             format = value;
         } else if (key == QLatin1String("video")) {
@@ -794,13 +297,13 @@ bool WriterConfig::applyText(const QString& text) {
                                "audio, split_channels and format::, video:: or audio:: attributes.")
                     .arg(key));
         }
-    }
+    });
     State next = *state_;
     if (format) next.select(Item::Format, *format);
     if (video) next.select(Item::Video, *video);
     if (audio) next.select(Item::Audio, *audio);
     for (const auto& [item, entry] : attributes) {
-        const OptionInfo& option = next.selectedOption(item);
+        const WriterOption& option = next.selectedOption(item);
         if (option.find(entry.key) == nullptr) {
             static const char* const prefixes[] = {"format::", "video::", "audio::"};
             throw Error(
@@ -816,7 +319,7 @@ bool WriterConfig::applyText(const QString& text) {
 bool WriterConfig::followExtension(const QString& extension) {
     const QString wanted = extension.toLower();
     if (wanted.isEmpty() || state_->formatInfo().extensions.contains(wanted)) return false;
-    for (const FormatInfo& format : catalog().formats) {
+    for (const WriterFormat& format : writerCatalog().formats) {
         if (!format.extensions.contains(wanted)) continue;
         state_->select(Item::Format, format.option.name);
         return true;
@@ -827,9 +330,9 @@ bool WriterConfig::followExtension(const QString& extension) {
 WriterPlan WriterConfig::plan() const {
     WriterPlan plan;
     const auto resolve = [this](Item item) {
-        const OptionInfo& option = state_->selectedOption(item);
+        const WriterOption& option = state_->selectedOption(item);
         WriterElement element = option.element;
-        for (const AttributeInfo& a : option.attributes) {
+        for (const WriterAttribute& a : option.attributes) {
             if (a.spec == nullptr) continue;  // the writer's own attributes
             const QString value = state_->valueOf(item, option.name, a.name);
             if (!value.isEmpty())

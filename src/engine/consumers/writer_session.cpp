@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <chrono>
 
+#include "engine/core/channel_matrix.h"
+#include "engine/core/element_properties.h"
 #include "engine/core/error.h"
 
 namespace engine {
@@ -32,20 +34,9 @@ void link(GstElement* from, GstElement* to, const QString& what) {
 }
 
 void applyProperties(GstElement* element, const WriterElement& choice) {
-    for (const auto& [name, value] : choice.properties) {
-        const QByteArray key = name.toUtf8();
-        GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), key.constData());
-        GValue parsed = G_VALUE_INIT;
-        bool ok = spec != nullptr;
-        if (ok) {
-            g_value_init(&parsed, spec->value_type);
-            ok = gst_value_deserialize_with_pspec(&parsed, value.toUtf8().constData(), spec) &&
-                 !g_param_value_validate(spec, &parsed);
-            if (ok) g_object_set_property(G_OBJECT(element), key.constData(), &parsed);
-            g_value_unset(&parsed);
-        }
-        if (!ok) throw Error(QStringLiteral("%1 refuses the setting %2=%3").arg(choice.option, name, value));
-    }
+    for (const auto& [name, value] : choice.properties)
+        if (!setPropertyFromText(element, name, value))
+            throw Error(QStringLiteral("%1 refuses the setting %2=%3").arg(choice.option, name, value));
 }
 
 GstElement* addSource(GstBin* bin, const char* name) {
@@ -64,24 +55,6 @@ CapsPtr rawCaps(const char* media, const QString& format) {
     if (!format.isEmpty())
         gst_caps_set_simple(caps.get(), "format", G_TYPE_STRING, format.toUtf8().constData(), nullptr);
     return caps;
-}
-
-// Audioconvert matrix taking `first` (and the channel after it when `width` is 2) of `channels`.
-GValue pickChannels(int channels, int first, int width) {
-    GValue matrix = G_VALUE_INIT;
-    g_value_init(&matrix, GST_TYPE_ARRAY);
-    for (int out = 0; out < width; ++out) {
-        GValue row = G_VALUE_INIT;
-        g_value_init(&row, GST_TYPE_ARRAY);
-        for (int in = 0; in < channels; ++in) {
-            GValue gain = G_VALUE_INIT;
-            g_value_init(&gain, G_TYPE_FLOAT);
-            g_value_set_float(&gain, in == first + out ? 1.0f : 0.0f);
-            gst_value_array_append_and_take_value(&row, &gain);
-        }
-        gst_value_array_append_and_take_value(&matrix, &row);
-    }
-    return matrix;
 }
 
 gboolean dropCaptionMeta(GstBuffer*, GstMeta** meta, gpointer) {
@@ -104,7 +77,7 @@ WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout,
     if (!layout.video && !layout.audio)
         throw cannot(QStringLiteral("the source delivers no picture or sound."));
 
-    PipelineHandle pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("writer-file"))));
+    RunningPipeline pipeline("writer-file");
     GstBin* bin = pipeline.bin();
     try {
         GstElement* muxer = addMade(bin, plan.muxer.factory, "muxer");
@@ -119,15 +92,27 @@ WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout,
         throw cannot(error.message());
     }
 
-    BusPtr bus(gst_element_get_bus(pipeline.get()));
-    gst_bus_set_sync_handler(bus.get(), &WriterSession::onBusMessage, this, nullptr);
-    pipeline_ = std::move(pipeline);
-    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE || failed_) {
-        QString reason;
+    RunningPipeline::Handlers handlers;
+    handlers.endOfStream = [this] {
         {
-            std::lock_guard lock(errorMutex_);
-            reason = lastError_;
+            std::lock_guard lock(doneMutex_);
+            finished_ = true;
         }
+        done_.notify_all();
+    };
+    handlers.error = [this](const QString& text, bool) {
+        const bool first = !failed_.exchange(true);
+        { std::lock_guard lock(doneMutex_); }
+        done_.notify_all();
+        // While the pipeline is being started the constructor reports the error itself.
+        if (first && started_ && onError_)
+            onError_(QStringLiteral("The recording \"%1\" stopped: %2").arg(fileName_, text));
+        return true;
+    };
+    pipeline.watch(std::move(handlers));
+    pipeline_ = std::move(pipeline);
+    if (pipeline_.setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE || failed_) {
+        const QString reason = pipeline_.firstError();
         stop();
         throw cannot(reason.isEmpty() ? QStringLiteral("its pipeline did not start.") : reason);
     }
@@ -274,11 +259,7 @@ void WriterSession::buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan&
             link(feed, head, refused);
         }
         GstElement* convert = addMade(bin, QStringLiteral("audioconvert"));
-        if (track.width > 0) {
-            GValue matrix = pickChannels(channels, track.first, track.width);
-            g_object_set_property(G_OBJECT(convert), "mix-matrix", &matrix);
-            g_value_unset(&matrix);
-        }
+        if (track.width > 0) routeChannels(convert, channels, track.width, track.first);
         GstElement* resample = addMade(bin, QStringLiteral("audioresample"));
         GstElement* filter = addMade(bin, QStringLiteral("capsfilter"));
         CapsPtr caps = rawCaps("audio/x-raw", plan.audio.rawFormat);
@@ -397,36 +378,7 @@ void WriterSession::stop() {
     if (pipeline_) readRateCounters();  // the frame rate lock forgets them when it stops
     stopping_ = true;
     room_.notify_all();
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    BusPtr bus(gst_element_get_bus(pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-    pipeline_.reset();
-}
-
-GstBusSyncReply WriterSession::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* self = static_cast<WriterSession*>(data);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
-        {
-            std::lock_guard lock(self->doneMutex_);
-            self->finished_ = true;
-        }
-        self->done_.notify_all();
-    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        const QString text = messageErrorText(message);
-        {
-            std::lock_guard lock(self->errorMutex_);
-            if (self->lastError_.isEmpty()) self->lastError_ = text;
-        }
-        const bool first = !self->failed_.exchange(true);
-        { std::lock_guard lock(self->doneMutex_); }
-        self->done_.notify_all();
-        // While the pipeline is being started the constructor reports the error itself.
-        if (first && self->started_ && self->onError_)
-            self->onError_(QStringLiteral("The recording \"%1\" stopped: %2").arg(self->fileName_, text));
-        stopPipelineLater(GST_MESSAGE_SRC(message));
-    }
-    return GST_BUS_DROP;
+    pipeline_.stop();
 }
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 
 #include "engine/core/gst_handles.h"
 #include "engine/core/producer_hub.h"
+#include "engine/core/running_pipeline.h"
 #include "engine/consumers/writer_config.h"
 
 namespace engine {
@@ -80,7 +81,6 @@ public:
     bool failed() const { return failed_.load(); }
 
 private:
-    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     void buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan& plan);
     void buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan& plan, int channels);
     // A picture entering the video encoder, and one coming out of it; their streaming threads.
@@ -94,7 +94,7 @@ private:
     WriterReadings& readings_;
     ErrorHandler onError_;
 
-    PipelineHandle pipeline_;
+    RunningPipeline pipeline_;
     ElementPtr videoSrc_;
     ElementPtr audioSrc_;
     ElementPtr videoLock_;  // capsfilter that keeps the file's picture size when the source changes
@@ -121,8 +121,6 @@ private:
     std::atomic<bool> feedReleased_{false};
     std::mutex roomMutex_;  // only for waiting on room_
     std::condition_variable room_;
-    std::mutex errorMutex_;
-    QString lastError_;
 };
 
 }  // namespace engine

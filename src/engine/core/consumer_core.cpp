@@ -79,7 +79,7 @@ void ConsumerCore::arm(const ProducerTiming& timing, const StreamLayout& layout)
     teardown();
     if (state_ != kStateRunning) return;
 
-    PipelineHandle pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(qPrintable(name_)))));
+    RunningPipeline pipeline(qPrintable(name_));
     Sources sources;
     if (wantVideo_ && layout.video) sources.video = addSource(pipeline.bin(), "video_in", timing.latency);
     if (wantAudio_ && layout.audio) sources.audio = addSource(pipeline.bin(), "audio_in", timing.latency);
@@ -99,20 +99,16 @@ void ConsumerCore::arm(const ProducerTiming& timing, const StreamLayout& layout)
         gst_element_set_start_time(pipeline.get(), GST_CLOCK_TIME_NONE);
         gst_element_set_base_time(pipeline.get(), timing.baseTime + offset);
     }
-    BusPtr bus(gst_element_get_bus(pipeline.get()));
-    gst_bus_set_sync_handler(bus.get(), &ConsumerCore::onBusMessage, this, nullptr);
-    {
-        std::lock_guard lock(mutex_);
-        lastError_.clear();
-    }
-    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-        QString reason;
-        {
-            std::lock_guard lock(mutex_);
-            reason = lastError_.isEmpty() ? QStringLiteral("its pipeline did not start") : lastError_;
-        }
+    RunningPipeline::Handlers handlers;
+    handlers.error = [this](const QString& text, bool) {
+        fail(QStringLiteral("The %1 stopped: %2").arg(name_, text));
+        return true;
+    };
+    pipeline.watch(std::move(handlers));
+    if (pipeline.setState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        QString reason = pipeline.firstError();
+        pipeline.stop();
+        if (reason.isEmpty()) reason = QStringLiteral("its pipeline did not start");
         throw Error(QStringLiteral("The %1 could not start: %2").arg(name_, reason));
     }
     pipeline_ = std::move(pipeline);
@@ -176,21 +172,6 @@ void ConsumerCore::fail(const QString& reason) {
     report(QString::fromLatin1(kEventError), reason);
 }
 
-GstBusSyncReply ConsumerCore::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* self = static_cast<ConsumerCore*>(data);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        const QString text = messageErrorText(message);
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->lastError_.isEmpty()) self->lastError_ = text;
-        }
-        self->fail(QStringLiteral("The %1 stopped: %2").arg(self->name_, text));
-        stopPipelineLater(GST_MESSAGE_SRC(message));
-    }
-    // Nobody reads this bus asynchronously; every message is handled here and dropped.
-    return GST_BUS_DROP;
-}
-
 void ConsumerCore::teardown() {
     {
         std::lock_guard lock(mutex_);
@@ -202,10 +183,7 @@ void ConsumerCore::teardown() {
     }
     if (!pipeline_) return;
     if (beforeStop_) beforeStop_();
-    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    BusPtr bus(gst_element_get_bus(pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-    pipeline_.reset();
+    pipeline_.stop();
 }
 
 void ConsumerCore::report(const QString& event, const QString& detail) {

@@ -29,6 +29,7 @@
 
 #include "engine/core/gst_handles.h"
 #include "engine/core/producer_hub.h"
+#include "engine/core/running_pipeline.h"
 
 namespace engine {
 
@@ -90,7 +91,6 @@ public:
     void fail(const QString& reason);
 
 private:
-    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     void teardown();
     void report(const QString& event, const QString& detail);
 
@@ -112,7 +112,7 @@ private:
     std::mutex reportMutex_;
     Reporter reporter_;
 
-    PipelineHandle pipeline_;
+    RunningPipeline pipeline_;
     std::weak_ptr<ProducerHub> hub_;
     bool wantVideo_ = true;
     bool wantAudio_ = true;
@@ -121,7 +121,6 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<std::uint64_t> videoFrames_{0};
     std::atomic<std::uint64_t> audioBuffers_{0};
-    QString lastError_;  // written by the bus handler during a start, read after it; guarded by mutex_
 };
 
 }  // namespace engine

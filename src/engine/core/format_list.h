@@ -53,6 +53,25 @@ bool holds(const std::vector<Format>& formats, const Format& format) {
     return indexOf(formats, format.code) >= 0;
 }
 
+// The codes of `formats`, in their order (a device that takes every format of a table).
+template <class Format>
+std::vector<int> codesOf(const std::vector<Format>& formats) {
+    std::vector<int> codes;
+    codes.reserve(formats.size());
+    for (const Format& format : formats) codes.push_back(format.code);
+    return codes;
+}
+
+// The entries of `table` that have the `codes`, in the order of `codes`; codes it lacks are left out.
+template <class Format>
+std::vector<Format> withCodes(const std::vector<Format>& table, const std::vector<int>& codes) {
+    std::vector<Format> formats;
+    for (int code : codes)
+        if (const int index = indexOf(table, code); index >= 0)
+            formats.push_back(table[static_cast<std::size_t>(index)]);
+    return formats;
+}
+
 // The format's name for a message, or its code when it has none.
 template <class Format>
 QString label(const Format& format) {

@@ -1,6 +1,7 @@
 #include "engine/core/gst_handles.h"
 
 #include "engine/core/error.h"
+#include "engine/core/text.h"
 
 namespace engine {
 
@@ -21,8 +22,7 @@ void linkChain(std::initializer_list<GstElement*> elements, const QString& refus
     GstElement* previous = nullptr;
     for (GstElement* element : elements) {
         if (previous != nullptr && !gst_element_link(previous, element))
-            throw Error(refusal.arg(QString::fromUtf8(GST_OBJECT_NAME(previous)),
-                                    QString::fromUtf8(GST_OBJECT_NAME(element))));
+            throw Error(refusal.arg(utf8(GST_OBJECT_NAME(previous)), utf8(GST_OBJECT_NAME(element))));
         previous = element;
     }
 }
@@ -40,7 +40,7 @@ void stopPipelineLater(GstObject* element) {
 
 QString errorText(const GError* error, const QString& fallback) {
     if (error == nullptr || error->message == nullptr) return fallback;
-    return QString::fromUtf8(error->message);
+    return utf8(error->message);
 }
 
 QString messageErrorText(GstMessage* message) {
@@ -51,7 +51,7 @@ QString messageErrorText(GstMessage* message) {
     GCharPtr debugText(debug);
     QString text = errorText(error.get(), QStringLiteral("Unknown media error."));
     if (GST_MESSAGE_SRC(message) != nullptr)
-        text += QStringLiteral(" (%1)").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))));
+        text += QStringLiteral(" (%1)").arg(utf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))));
     return text;
 }
 

@@ -1,25 +1,25 @@
 #include "engine/player/player.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
-#include "engine/core/format_list.h"
+#include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
-#include "engine/media/media_info.h"
-#include "engine/player/player_pipeline.h"
 #include "engine/core/producer_hub.h"
+#include "engine/core/text.h"
+#include "engine/media/media_info.h"
+#include "engine/player/output_timeline.h"
+#include "engine/player/player_pipeline.h"
+#include "engine/player/playlist.h"
+#include "engine/player/scrub_control.h"
+#include "engine/player/task_thread.h"
 
 namespace engine {
 
@@ -39,8 +39,6 @@ enum Mode : int {
     kModePaused = kStatePaused,
     kModePlaying = kStateRunning
 };
-
-bool isTrue(const QString& value) { return value == "true" || value == "1"; }
 
 }  // namespace
 
@@ -68,33 +66,8 @@ struct Player::Impl {
         std::vector<std::pair<QString, QString>> events_;
     };
 
-    // Makes `format` of `table` the chosen one at `chosen` and reopens the output for it; throws
-    // Error when the player cannot deliver it.
-    template <class Format>
-    void chooseFormat(std::atomic<int>& chosen, const std::vector<Format>& table, const Format& format,
-                      const char* kind) {
-        const int index = format_list::indexOf(table, format.code);
-        if (index < 0)
-            throw Error(QStringLiteral("The player cannot deliver the %1 format %2.")
-                            .arg(QLatin1String(kind), format_list::label(format)));
-        Control c(*this);
-        if (index == chosen) return;
-        chosen = index;
-        reopen(c);
-    }
-    // The chosen format of `side` and its position; the player has formats on its output side only.
-    template <class Format>
-    static Format currentFormat(int side, int* index, int chosen, const Format& format) {
-        if (index != nullptr) *index = side == kSideOutput ? chosen : -1;
-        return side == kSideOutput ? format : Format{};
-    }
-
-    VideoFormat videoFormat() const {
-        return videoFormatTable()[static_cast<std::size_t>(videoIndex.load())];
-    }
-    AudioFormat audioFormat() const {
-        return audioFormatTable()[static_cast<std::size_t>(audioIndex.load())];
-    }
+    VideoFormat videoFormat() const { return formats.video(); }
+    AudioFormat audioFormat() const { return formats.audio(); }
     StreamLayout layout() const {
         StreamLayout layout;
         layout.video = true;
@@ -102,15 +75,8 @@ struct Player::Impl {
         layout.audioChannels = audioFormat().channels;
         return layout;
     }
-    std::shared_ptr<PlaylistItem> currentItem() const {
-        std::lock_guard lock(itemsMutex);
-        if (current < 0 || current >= static_cast<int>(items.size())) return nullptr;
-        return items[static_cast<std::size_t>(current)];
-    }
-    bool empty() const {
-        std::lock_guard lock(itemsMutex);
-        return items.empty();
-    }
+    std::shared_ptr<PlaylistItem> currentItem() const { return playlist.currentItem(); }
+    bool empty() const { return playlist.empty(); }
 
     // Control lock held for all of these.
     void openOutput();
@@ -124,7 +90,6 @@ struct Player::Impl {
     bool seekKeyFrame(double seconds);
     // `shownAt`: the stream time of the key frame that came, or a negative value when none did.
     void onScrubPicture(std::uint64_t generation, std::uint64_t ticket, double shownAt);
-    void endScrub();
     void failTo(Control& c, const QString& reason);
     void reopen(Control& c);
     void span(const PlaylistItem& item, double seconds, double* start, double* stop) const;
@@ -134,11 +99,6 @@ struct Player::Impl {
                   bool preroll);
     void onEnded(std::uint64_t generation);
     void onFailed(std::uint64_t generation, const QString& reason);
-
-    void post(std::function<void()> task);
-    void postAfter(std::chrono::milliseconds delay, std::function<void()> task);
-    void workerLoop();
-    void stopWorker();
 
     Player* const self;
     const std::shared_ptr<ProducerHub> hub = std::make_shared<ProducerHub>();
@@ -152,118 +112,37 @@ struct Player::Impl {
     bool atEnd = false;
     double pending = 0.0;  // where a stopped player starts its current item
 
-    // Scrubbing: a key-frame seek on its way (KeyFrame) is followed by the exact seek to the latest
-    // target once its picture is out (Exact); each key-frame seek has its ticket.
-    enum class ScrubPhase { Idle, KeyFrame, Exact };
-    ScrubPhase scrub = ScrubPhase::Idle;
-    double scrubLatest = 0.0;  // latest target asked for
-    double scrubOnWay = 0.0;   // target of the key-frame seek on its way
-    double scrubStart = 0.0;   // where that seek was asked to start (the target kept within in and out)
-    std::uint64_t scrubTicket = 0;
+    ScrubControl scrub;
 
     std::atomic<int> mode{kModeClosed};
-    std::atomic<int> videoIndex{0};
-    std::atomic<int> audioIndex{0};
+    // The output formats: any of the format table.
+    FormatSide formats{
+        kSideOutput,
+        {[] { return videoFormatTable(); }, [] { return audioFormatTable(); }},
+        {QStringLiteral("The player has no input formats."), [](const QString& kind, const QString& format) {
+             return QStringLiteral("The player cannot deliver the %1 format %2.").arg(kind, format);
+         }}};
 
-    mutable std::mutex itemsMutex;
-    std::vector<std::shared_ptr<PlaylistItem>> items;
-    int current = 0;
-    QString trackName;
+    Playlist playlist;
 
     // Streaming side.
     std::atomic<std::uint64_t> generation{0};
-    std::atomic<GstClockTime> hubBase{0};
+    OutputTimeline timeline;
     std::atomic<double> position{0.0};
     std::atomic<bool> deliverPreroll{false};
     std::atomic<bool> firstDelivered{false};
-    // Ticket of the key-frame seek whose first picture is awaited; 0 when none.
-    std::atomic<std::uint64_t> scrubAwaited{0};
-    std::mutex timeMutex;
-    GstClockTime lastVideo = GST_CLOCK_TIME_NONE;
-    GstClockTime lastAudio = GST_CLOCK_TIME_NONE;
 
-    // End of item and late failures are handled here, off the streaming threads, which cannot stop or
-    // seek their own pipeline.
-    std::thread worker;
-    std::mutex taskMutex;
-    std::condition_variable taskReady;
-    std::deque<std::function<void()>> tasks;
-    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timed;
-    bool stopping = false;
+    // End of item, late failures and scrub follow-ups are handled there, off the streaming threads,
+    // which cannot stop or seek their own pipeline. Last, so that it stops before the rest goes.
+    TaskThread tasks;
 };
 
-Player::Impl::Impl(Player* owner) : self(owner), clock(gst_system_clock_obtain()) {
-    worker = std::thread([this] { workerLoop(); });
-}
-
-void Player::Impl::post(std::function<void()> task) {
-    {
-        std::lock_guard lock(taskMutex);
-        if (stopping) return;
-        tasks.push_back(std::move(task));
-    }
-    taskReady.notify_one();
-}
-
-void Player::Impl::postAfter(std::chrono::milliseconds delay, std::function<void()> task) {
-    {
-        std::lock_guard lock(taskMutex);
-        if (stopping) return;
-        timed.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
-    }
-    taskReady.notify_one();
-}
-
-void Player::Impl::workerLoop() {
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(taskMutex);
-            for (;;) {
-                if (stopping) return;
-                if (!tasks.empty()) {
-                    task = std::move(tasks.front());
-                    tasks.pop_front();
-                    break;
-                }
-                if (!timed.empty() && timed.begin()->first <= std::chrono::steady_clock::now()) {
-                    task = std::move(timed.begin()->second);
-                    timed.erase(timed.begin());
-                    break;
-                }
-                if (timed.empty()) {
-                    taskReady.wait(lock);
-                } else {
-                    // A copy: the wait reads the deadline again after waking, when the task may be gone.
-                    const std::chrono::steady_clock::time_point deadline = timed.begin()->first;
-                    taskReady.wait_until(lock, deadline);
-                }
-            }
-        }
-        task();
-    }
-}
-
-void Player::Impl::stopWorker() {
-    {
-        std::lock_guard lock(taskMutex);
-        stopping = true;
-        tasks.clear();
-        timed.clear();
-    }
-    taskReady.notify_one();
-    if (worker.joinable()) worker.join();
-}
+Player::Impl::Impl(Player* owner) : self(owner), clock(gst_system_clock_obtain()) {}
 
 void Player::Impl::openOutput() {
     if (outputOpen) return;
     const GstClockTime base = gst_clock_get_time(clock.get());
-    hubBase = base;
-    {
-        std::lock_guard lock(timeMutex);
-        lastVideo = GST_CLOCK_TIME_NONE;
-        lastAudio = GST_CLOCK_TIME_NONE;
-    }
+    timeline.start(base);
     hub->producerStarted(clock.get(), base, kLatency, layout());
     outputOpen = true;
 }
@@ -277,7 +156,7 @@ void Player::Impl::closeOutput() {
 void Player::Impl::teardown() {
     // Callbacks of the pipeline going away are recognised by their generation and ignored.
     generation.fetch_add(1);
-    endScrub();
+    scrub.end();
     run.reset();
     runIsItem = false;
     hub->levels()->reset(0);
@@ -317,15 +196,8 @@ void Player::Impl::span(const PlaylistItem& item, double seconds, double* start,
 
 bool Player::Impl::loadItem(Control& c, int index, double seconds, Mode target) {
     teardown();
-    std::shared_ptr<PlaylistItem> item;
-    {
-        std::lock_guard lock(itemsMutex);
-        if (index < 0 || index >= static_cast<int>(items.size())) return false;
-        current = index;
-        item = items[static_cast<std::size_t>(index)];
-        const QFileInfo file(item->source());
-        trackName = file.isFile() ? file.fileName() : item->source();
-    }
+    std::shared_ptr<PlaylistItem> item = playlist.load(index);
+    if (!item) return false;
     atEnd = false;
     firstDelivered = false;
     deliverPreroll = target == kModePaused;
@@ -355,7 +227,7 @@ bool Player::Impl::loadItem(Control& c, int index, double seconds, Mode target) 
 }
 
 bool Player::Impl::seekCurrent(double seconds, bool wait) {
-    endScrub();
+    scrub.end();
     std::shared_ptr<PlaylistItem> item = currentItem();
     if (!item || !run || !runIsItem) return false;
     double start = 0.0;
@@ -367,70 +239,58 @@ bool Player::Impl::seekCurrent(double seconds, bool wait) {
     return run->seek(start, stop, wait && mode == kModePaused);
 }
 
-void Player::Impl::endScrub() {
-    scrub = ScrubPhase::Idle;
-    scrubAwaited = 0;
-    ++scrubTicket;  // follow-ups still queued for the old ticket find nothing to do
-}
-
 bool Player::Impl::scrubTo(double seconds) {
-    scrubLatest = seconds;
-    // The picture on its way comes first; the latest target is taken up when it is out.
-    if (scrub == ScrubPhase::KeyFrame) return true;
+    if (!scrub.want(seconds)) return true;
     return seekKeyFrame(seconds);
 }
 
 bool Player::Impl::seekKeyFrame(double seconds) {
     std::shared_ptr<PlaylistItem> item = currentItem();
     if (!item || !run || !runIsItem) {
-        endScrub();
+        scrub.end();
         return false;
     }
     double start = 0.0;
     double stop = -1.0;
     span(*item, seconds, &start, &stop);
-    const std::uint64_t ticket = ++scrubTicket;
-    scrub = ScrubPhase::KeyFrame;
-    scrubOnWay = seconds;
-    scrubStart = start;
-    scrubAwaited = 0;
+    const std::uint64_t ticket = scrub.sending(seconds, start);
     atEnd = false;
     deliverPreroll = mode == kModePaused;
     position = start;
     // The key frame lies at or before the start, so never past the out point.
     if (!run->seek(start, stop, false, PlayerPipeline::Landing::KeyFrameBefore)) {
-        endScrub();
+        scrub.end();
         return false;
     }
     // Armed once the flush is done, so only a picture from the new place counts.
-    scrubAwaited = ticket;
+    scrub.sent(ticket);
     const std::uint64_t gen = generation;
-    postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket, -1.0); });
+    tasks.postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket, -1.0); });
     return true;
 }
 
 void Player::Impl::onScrubPicture(std::uint64_t gen, std::uint64_t ticket, double shownAt) {
     Control c(*this);
-    if (gen != generation.load() || scrub != ScrubPhase::KeyFrame || ticket != scrubTicket) return;
-    if (scrubLatest != scrubOnWay) {
-        // The bar moved on while this key frame was decoded: show the one for where it is now.
-        seekKeyFrame(scrubLatest);
-        return;
+    if (gen != generation.load()) return;
+    switch (scrub.keyFrameShown(ticket, shownAt, run ? run->frameDuration() : 0.0)) {
+        case ScrubControl::Step::None:
+            return;
+        case ScrubControl::Step::KeyFrameAgain:
+            seekKeyFrame(scrub.latest());
+            return;
+        case ScrubControl::Step::Settled:
+            // Held there, the position reads as an exact seek's would.
+            if (mode == kModePaused) position = scrub.start();
+            return;
+        case ScrubControl::Step::Exact: {
+            const double target = scrub.latest();
+            // Not waiting: the program may scrub again at any moment, and that must not queue behind
+            // this.
+            seekCurrent(target, false);
+            scrub.exactSent();
+            return;
+        }
     }
-    // A key frame that covers the start is the exact frame already (every frame of an intra-only
-    // file is one): seeking again would only show it twice.
-    const double frame = run ? run->frameDuration() : 0.0;
-    if (shownAt >= 0.0 && frame > 0.0 && shownAt <= scrubStart + 1e-6 &&
-        scrubStart < shownAt + frame - 1e-6) {
-        scrub = ScrubPhase::Exact;
-        // Held there, the position reads as an exact seek's would.
-        if (mode == kModePaused) position = scrubStart;
-        return;
-    }
-    const double target = scrubLatest;
-    // Not waiting: the program may scrub again at any moment, and that must not queue behind this.
-    seekCurrent(target, false);
-    scrub = ScrubPhase::Exact;
 }
 
 void Player::Impl::reopen(Control& c) {
@@ -438,11 +298,7 @@ void Player::Impl::reopen(Control& c) {
     const Mode was = static_cast<Mode>(mode.load());
     const bool item = runIsItem;
     const double at = position;
-    int index = 0;
-    {
-        std::lock_guard lock(itemsMutex);
-        index = current;
-    }
+    const int index = playlist.current();
     // Consumers rebuild on the new layout and caps when the producer starts again.
     closeOutput();
     openOutput();
@@ -457,9 +313,9 @@ PlayerPipeline::Callbacks Player::Impl::callbacksFor(std::uint64_t gen, bool ite
     callbacks.sample = [this, gen, item](MediaKind kind, GstSample* sample, GstElement* sink, bool preroll) {
         onSample(gen, item, kind, sample, sink, preroll);
     };
-    callbacks.ended = [this, gen] { post([this, gen] { onEnded(gen); }); };
+    callbacks.ended = [this, gen] { tasks.post([this, gen] { onEnded(gen); }); };
     callbacks.failed = [this, gen](const QString& reason) {
-        post([this, gen, reason] { onFailed(gen, reason); });
+        tasks.post([this, gen, reason] { onFailed(gen, reason); });
     };
     callbacks.level = [this, gen](const double* peaks, int channels) {
         if (gen == generation.load()) hub->levels()->update(0, peaks, channels);
@@ -479,9 +335,7 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
         if (GST_CLOCK_TIME_IS_VALID(streamTime)) position = static_cast<double>(streamTime) / GST_SECOND;
     }
 
-    // Consumers see one timeline that runs on through pauses, seeks and item changes: the moment the
-    // sample is shown, on the player's clock, from the start of the output.
-    const GstClockTime base = hubBase.load();
+    // Consumers see one timeline (output_timeline.h): the moment the sample is shown, on the player's clock.
     GstClockTime when = GST_CLOCK_TIME_NONE;
     if (preroll) {
         // A paused picture (after a seek) is shown now; while playing, the same frame follows as a sample.
@@ -492,27 +346,13 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
         if (!GST_CLOCK_TIME_IS_VALID(running)) return;
         when = gst_element_get_base_time(sink) + running;
     }
-    if (when < base) return;
-    GstClockTime out = when - base;
-    {
-        std::lock_guard lock(timeMutex);
-        GstClockTime& last = kind == MediaKind::Video ? lastVideo : lastAudio;
-        if (GST_CLOCK_TIME_IS_VALID(last) && out <= last) out = last + 1;
-        last = out;
-    }
-    // A new header on the same memory: the picture and sound are shared, not copied.
-    BufferPtr restamped(gst_buffer_copy(buffer));
-    GST_BUFFER_PTS(restamped.get()) = out;
-    GST_BUFFER_DTS(restamped.get()) = GST_CLOCK_TIME_NONE;
-    GstSegment timeline;
-    gst_segment_init(&timeline, GST_FORMAT_TIME);
-    SamplePtr delivered(gst_sample_new(restamped.get(), gst_sample_get_caps(sample), &timeline, nullptr));
+    SamplePtr delivered = timeline.restamp(kind, sample, when);
+    if (!delivered) return;
     hub->deliver(kind, delivered.get());
     if (item && kind == MediaKind::Video) {
-        std::uint64_t ticket = scrubAwaited.load();
-        if (ticket != 0 && scrubAwaited.compare_exchange_strong(ticket, 0)) {
+        if (const std::uint64_t ticket = scrub.pictureCame(); ticket != 0) {
             const double shownAt = position;
-            post([this, gen, ticket, shownAt] { onScrubPicture(gen, ticket, shownAt); });
+            tasks.post([this, gen, ticket, shownAt] { onScrubPicture(gen, ticket, shownAt); });
         }
     }
     if (item && !firstDelivered.exchange(true)) self->raiseEvent(QString::fromLatin1(kEventStarted));
@@ -522,7 +362,7 @@ void Player::Impl::onEnded(std::uint64_t gen) {
     Control c(*this);
     if (gen != generation.load() || mode != kModePlaying || !runIsItem) return;
     // A key frame shown while scrubbing can lie at the very end; the exact frame that follows decides.
-    if (scrub == ScrubPhase::KeyFrame) return;
+    if (scrub.keyFrameOnWay()) return;
     std::shared_ptr<PlaylistItem> item = currentItem();
     if (item && isTrue(self->property(kPropLoop))) {
         seekCurrent(item->times().in);
@@ -530,14 +370,7 @@ void Player::Impl::onEnded(std::uint64_t gen) {
     }
     int next = -1;
     double nextIn = 0.0;
-    {
-        std::lock_guard lock(itemsMutex);
-        if (current + 1 < static_cast<int>(items.size())) {
-            next = current + 1;
-            nextIn = items[static_cast<std::size_t>(next)]->times().in;
-        }
-    }
-    if (next >= 0) {
+    if (playlist.next(&next, &nextIn)) {
         loadItem(c, next, nextIn, kModePlaying);
         return;
     }
@@ -560,46 +393,20 @@ void Player::Impl::onFailed(std::uint64_t gen, const QString& reason) {
 Player::Player() : d_(std::make_unique<Impl>(this)) { initialize(); }
 
 Player::~Player() {
-    d_->stopWorker();
+    d_->tasks.stop();
     std::lock_guard lock(d_->control);
     d_->closeOutput();
 }
 
-int Player::itemCount() const {
-    std::lock_guard lock(d_->itemsMutex);
-    return static_cast<int>(d_->items.size());
-}
+int Player::itemCount() const { return d_->playlist.count(); }
 
-std::shared_ptr<PlaylistItem> Player::item(int index) const {
-    std::lock_guard lock(d_->itemsMutex);
-    if (index < 0 || index >= static_cast<int>(d_->items.size())) return nullptr;
-    return d_->items[static_cast<std::size_t>(index)];
-}
+std::shared_ptr<PlaylistItem> Player::item(int index) const { return d_->playlist.item(index); }
 
-int Player::add(const QString& source) {
-    auto item = std::make_shared<PlaylistItem>(source);
-    std::lock_guard lock(d_->itemsMutex);
-    d_->items.push_back(std::move(item));
-    return static_cast<int>(d_->items.size()) - 1;
-}
+int Player::add(const QString& source) { return d_->playlist.add(std::make_shared<PlaylistItem>(source)); }
 
 void Player::remove(int first, int count) {
     Impl::Control c(*d_);
-    bool currentGone = false;
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        const int size = static_cast<int>(d_->items.size());
-        if (first < 0 || first >= size || count == 0) return;
-        const int last = count < 0 ? size : std::min(size, first + count);
-        if (d_->current >= first && d_->current < last) {
-            currentGone = true;
-            d_->current = 0;
-        } else if (d_->current >= last) {
-            d_->current -= last - first;
-        }
-        d_->items.erase(d_->items.begin() + first, d_->items.begin() + last);
-    }
-    if (!currentGone) return;
+    if (!d_->playlist.remove(first, count)) return;
     if (d_->runIsItem) {
         d_->showBackground(c);
         d_->mode = d_->outputOpen ? kModeStopped : kModeClosed;
@@ -611,21 +418,14 @@ void Player::remove(int first, int count) {
 
 bool Player::setPosition(int index, double seconds) {
     Impl::Control c(*d_);
-    int current = 0;
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        if (index < 0 || index >= static_cast<int>(d_->items.size())) return false;
-        current = d_->current;
-    }
+    if (!d_->playlist.contains(index)) return false;
+    const int current = d_->playlist.current();
     const int mode = d_->mode;
     if (d_->runIsItem && (mode == kModePlaying || mode == kModePaused)) {
         if (index == current) return d_->seekCurrent(seconds);
         return d_->loadItem(c, index, seconds, static_cast<Mode>(mode));
     }
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        d_->current = index;
-    }
+    d_->playlist.setCurrent(index);
     d_->pending = seconds;
     d_->position = seconds;
     d_->atEnd = false;
@@ -634,10 +434,7 @@ bool Player::setPosition(int index, double seconds) {
 
 PlaylistPosition Player::currentPosition() const {
     PlaylistPosition position;
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        position.item = d_->items.empty() ? -1 : d_->current;
-    }
+    position.item = d_->playlist.currentIndex();
     position.seconds = d_->position;
     return position;
 }
@@ -660,9 +457,8 @@ bool Player::setFileName(const QString& path) {
     auto item = std::make_shared<PlaylistItem>(path);
     // Readable media always names its container; anything else leaves the playlist empty.
     if (item->property(kInfoFormat).isEmpty()) return false;
-    std::lock_guard lock(d_->itemsMutex);
-    d_->items.push_back(std::move(item));
-    d_->current = 0;
+    d_->playlist.add(std::move(item));
+    d_->playlist.setCurrent(0);
     return true;
 }
 
@@ -684,12 +480,7 @@ bool Player::play() {
             d_->run->play();
             return true;
         default: {
-            int index = 0;
-            {
-                std::lock_guard lock(d_->itemsMutex);
-                index = d_->current;
-            }
-            return d_->loadItem(c, index, d_->pending, kModePlaying);
+            return d_->loadItem(c, d_->playlist.current(), d_->pending, kModePlaying);
         }
     }
 }
@@ -711,12 +502,7 @@ bool Player::pause() {
         case kModePaused:
             return true;
         default: {
-            int index = 0;
-            {
-                std::lock_guard lock(d_->itemsMutex);
-                index = d_->current;
-            }
-            return d_->loadItem(c, index, d_->pending, kModePaused);
+            return d_->loadItem(c, d_->playlist.current(), d_->pending, kModePaused);
         }
     }
 }
@@ -774,40 +560,30 @@ int Player::state() const { return d_->mode; }
 
 std::shared_ptr<ProducerHub> Player::producerHub() const { return d_->hub; }
 
-int Player::videoFormatCount(int side) const {
-    return side == kSideOutput ? static_cast<int>(videoFormatTable().size()) : 0;
-}
+int Player::videoFormatCount(int side) const { return d_->formats.videoCount(side); }
 
-VideoFormat Player::videoFormatAt(int side, int index) const {
-    return format_list::at(side == kSideOutput ? videoFormatTable() : std::vector<VideoFormat>{}, index, side,
-                           "video");
-}
+VideoFormat Player::videoFormatAt(int side, int index) const { return d_->formats.videoAt(side, index); }
 
 VideoFormat Player::currentVideoFormat(int side, int* index) const {
-    return Impl::currentFormat(side, index, d_->videoIndex, d_->videoFormat());
+    return d_->formats.currentVideo(side, index);
 }
 
 void Player::setVideoFormat(int side, const VideoFormat& format) {
-    if (side != kSideOutput) throw Error("The player has no input formats.");
-    d_->chooseFormat(d_->videoIndex, videoFormatTable(), format, "video");
+    Impl::Control c(*d_);
+    if (d_->formats.setVideo(side, format)) d_->reopen(c);
 }
 
-int Player::audioFormatCount(int side) const {
-    return side == kSideOutput ? static_cast<int>(audioFormatTable().size()) : 0;
-}
+int Player::audioFormatCount(int side) const { return d_->formats.audioCount(side); }
 
-AudioFormat Player::audioFormatAt(int side, int index) const {
-    return format_list::at(side == kSideOutput ? audioFormatTable() : std::vector<AudioFormat>{}, index, side,
-                           "audio");
-}
+AudioFormat Player::audioFormatAt(int side, int index) const { return d_->formats.audioAt(side, index); }
 
 AudioFormat Player::currentAudioFormat(int side, int* index) const {
-    return Impl::currentFormat(side, index, d_->audioIndex, d_->audioFormat());
+    return d_->formats.currentAudio(side, index);
 }
 
 void Player::setAudioFormat(int side, const AudioFormat& format) {
-    if (side != kSideOutput) throw Error("The player has no input formats.");
-    d_->chooseFormat(d_->audioIndex, audioFormatTable(), format, "audio");
+    Impl::Control c(*d_);
+    if (d_->formats.setAudio(side, format)) d_->reopen(c);
 }
 
 int Player::audioTrackCount() const { return d_->hub->levels()->trackCount(); }
@@ -818,12 +594,7 @@ AudioTrackLevel Player::audioTrack(int index) const {
     if (count == 0) throw Error("The player has no audio track playing.");
     if (index < 0 || index >= count)
         throw Error(QStringLiteral("There is no audio track number %1.").arg(index));
-    QString name;
-    {
-        std::lock_guard lock(d_->itemsMutex);
-        name = d_->trackName;
-    }
-    return {name, levels.trackLevel(index), levels.channelLevels(index)};
+    return {d_->playlist.trackName(), levels.trackLevel(index), levels.channelLevels(index)};
 }
 
 }  // namespace engine

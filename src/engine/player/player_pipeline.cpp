@@ -5,9 +5,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "engine/sources/capture_branch.h"
+#include "engine/core/channel_matrix.h"
 #include "engine/core/error.h"
-#include "engine/core/level_store.h"
+#include "engine/core/format_caps.h"
+#include "engine/core/text.h"
 #include "engine/player/seek_lead_in_skipper.h"
 
 namespace engine {
@@ -34,25 +35,6 @@ CapsPtr videoCapsOf(const VideoFormat& format) {
                                        format.pixelAspectDenominator, nullptr));
 }
 
-// Left and right of the programme to the first two channels, silence on the others, as capture cards
-// carry it.
-GValue stereoToFirstTwo(int channels) {
-    GValue matrix = G_VALUE_INIT;
-    g_value_init(&matrix, GST_TYPE_ARRAY);
-    for (int out = 0; out < channels; ++out) {
-        GValue row = G_VALUE_INIT;
-        g_value_init(&row, GST_TYPE_ARRAY);
-        for (int in = 0; in < 2; ++in) {
-            GValue gain = G_VALUE_INIT;
-            g_value_init(&gain, G_TYPE_FLOAT);
-            g_value_set_float(&gain, in == out ? 1.0f : 0.0f);
-            gst_value_array_append_and_take_value(&row, &gain);
-        }
-        gst_value_array_append_and_take_value(&matrix, &row);
-    }
-    return matrix;
-}
-
 // Elements of a description that would write or show something: a catalogue text may only read.
 QString firstSinkIn(GstBin* bin) {
     QString found;
@@ -68,7 +50,7 @@ QString firstSinkIn(GstBin* bin) {
                     factory != nullptr ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS)
                                        : nullptr;
                 if (klass != nullptr && g_strstr_len(klass, -1, "Sink") != nullptr)
-                    found = QString::fromUtf8(GST_OBJECT_NAME(element));
+                    found = utf8(GST_OBJECT_NAME(element));
                 g_value_reset(&value);
                 break;
             }
@@ -89,19 +71,27 @@ QString firstSinkIn(GstBin* bin) {
 
 PlayerPipeline::PlayerPipeline(Callbacks callbacks, bool item)
     : callbacks_(std::move(callbacks)), item_(item) {
-    pipeline_ = PipelineHandle(
-        GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(item ? "player-item" : "player-idle"))));
+    pipeline_ = RunningPipeline(item ? "player-item" : "player-idle");
     // Every pipeline of the player runs on the system clock, the clock its consumers are aligned to.
     ClockPtr clock(gst_system_clock_obtain());
     gst_pipeline_use_clock(GST_PIPELINE(pipeline_.get()), clock.get());
 }
 
-PlayerPipeline::~PlayerPipeline() {
-    if (!pipeline_) return;
-    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
-    BusPtr bus(gst_element_get_bus(pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-    pipeline_.reset();
+PlayerPipeline::~PlayerPipeline() { pipeline_.stop(); }
+
+void PlayerPipeline::watchBus() {
+    RunningPipeline::Handlers handlers;
+    handlers.error = [this](const QString& text, bool first) {
+        if (first && !opening_ && callbacks_.failed) callbacks_.failed(text);
+        return false;
+    };
+    handlers.endOfStream = [this] {
+        if (item_ && !endReported_.exchange(true) && callbacks_.ended) callbacks_.ended();
+    };
+    handlers.level = [this](const double* peaks, int channels) {
+        if (item_ && realAudio_ && callbacks_.level) callbacks_.level(peaks, channels);
+    };
+    pipeline_.watch(std::move(handlers));
 }
 
 std::unique_ptr<PlayerPipeline> PlayerPipeline::forItem(const QString& source, const VideoFormat& video,
@@ -112,8 +102,7 @@ std::unique_ptr<PlayerPipeline> PlayerPipeline::forItem(const QString& source, c
     g_signal_connect(p->pipeline_.get(), "deep-element-added", G_CALLBACK(&PlayerPipeline::onElementAdded),
                      nullptr);
     p->addDecoder(source);
-    BusPtr bus(gst_element_get_bus(p->pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), &PlayerPipeline::onBusMessage, p.get(), nullptr);
+    p->watchBus();
     return p;
 }
 
@@ -131,8 +120,7 @@ std::unique_ptr<PlayerPipeline> PlayerPipeline::forBackground(bool bars, const V
     gst_util_set_object_arg(G_OBJECT(silence), "wave", "silence");
     linkChain({pattern, p->videoIn_.get()}, QString::fromLatin1(kLinkRefusal));
     linkChain({silence, p->audioIn_.get()}, QString::fromLatin1(kLinkRefusal));
-    BusPtr bus(gst_element_get_bus(p->pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), &PlayerPipeline::onBusMessage, p.get(), nullptr);
+    p->watchBus();
     return p;
 }
 
@@ -167,9 +155,9 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
                                            G_TYPE_INT, 2, nullptr));
         GstElement* stereoFilter = addCapsFilter(bin, std::move(stereo));
         GstElement* spread = addElement(bin, "audioconvert");
-        GValue matrix = stereoToFirstTwo(audio.channels);
-        g_object_set_property(G_OBJECT(spread), "mix-matrix", &matrix);
-        g_value_unset(&matrix);
+        // Left and right of the programme to the first two channels, silence on the others, as
+        // capture cards carry it.
+        routeChannels(spread, 2, audio.channels);
         CapsPtr caps = audioCapsOf(audio);
         gst_structure_remove_field(gst_caps_get_structure(caps.get(), 0), "channel-mask");
         GstElement* filter = addCapsFilter(bin, std::move(caps));
@@ -303,10 +291,10 @@ void PlayerPipeline::addStandIns() {
 
 bool PlayerPipeline::open(GstClockTime wait, QString* reason) {
     opening_ = true;
-    const GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
+    const GstStateChangeReturn change = pipeline_.setState(GST_STATE_PAUSED);
     bool ok = true;
     if (change == GST_STATE_CHANGE_FAILURE) {
-        const QString error = takeError();
+        const QString error = pipeline_.firstError();
         if (reason != nullptr)
             *reason = error.isEmpty() ? QStringLiteral("the source could not be opened.") : error;
         ok = false;
@@ -314,7 +302,7 @@ bool PlayerPipeline::open(GstClockTime wait, QString* reason) {
         live_ = true;
     } else if (!waitForPicture(wait, reason)) {
         // A source that never says it has no more streams: play what it has, stand-ins for the rest.
-        const QString error = takeError();
+        const QString error = pipeline_.firstError();
         if (error.isEmpty() && item_) {
             addStandIns();
             ok = waitForPicture(wait, reason);
@@ -331,12 +319,9 @@ bool PlayerPipeline::waitForPicture(GstClockTime wait, QString* reason) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(wait);
     for (;;) {
         const GstStateChangeReturn state = gst_element_get_state(pipeline_.get(), nullptr, nullptr, kPoll);
-        {
-            std::lock_guard lock(errorMutex_);
-            if (!error_.isEmpty()) {
-                if (reason != nullptr) *reason = error_;
-                return false;
-            }
+        if (const QString error = pipeline_.firstError(); !error.isEmpty()) {
+            if (reason != nullptr) *reason = error;
+            return false;
         }
         if (state == GST_STATE_CHANGE_SUCCESS || state == GST_STATE_CHANGE_NO_PREROLL) return true;
         if (state == GST_STATE_CHANGE_FAILURE) {
@@ -350,14 +335,9 @@ bool PlayerPipeline::waitForPicture(GstClockTime wait, QString* reason) {
     }
 }
 
-QString PlayerPipeline::takeError() {
-    std::lock_guard lock(errorMutex_);
-    return error_;
-}
+void PlayerPipeline::play() { pipeline_.setState(GST_STATE_PLAYING); }
 
-void PlayerPipeline::play() { gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING); }
-
-void PlayerPipeline::pause() { gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED); }
+void PlayerPipeline::pause() { pipeline_.setState(GST_STATE_PAUSED); }
 
 bool PlayerPipeline::seek(double start, double stop, bool wait, Landing landing) {
     if (live_) return false;
@@ -422,47 +402,6 @@ void PlayerPipeline::onEos(GstAppSink* sink, gpointer data) {
     if (self->item_ && self->unboundedStandIn_ && real && !self->endReported_.exchange(true) &&
         self->callbacks_.ended)
         self->callbacks_.ended();
-}
-
-GstBusSyncReply PlayerPipeline::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* self = static_cast<PlayerPipeline*>(data);
-    switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_ERROR: {
-            const QString text = messageErrorText(message);
-            bool first = false;
-            {
-                std::lock_guard lock(self->errorMutex_);
-                first = self->error_.isEmpty();
-                if (first) self->error_ = text;
-            }
-            if (first && !self->opening_ && self->callbacks_.failed) self->callbacks_.failed(text);
-            break;
-        }
-        case GST_MESSAGE_EOS:
-            if (self->item_ && GST_MESSAGE_SRC(message) == GST_OBJECT(self->pipeline_.get()) &&
-                !self->endReported_.exchange(true) && self->callbacks_.ended)
-                self->callbacks_.ended();
-            break;
-        case GST_MESSAGE_ELEMENT: {
-            const GstStructure* structure = gst_message_get_structure(message);
-            if (!self->item_ || !self->realAudio_ || structure == nullptr ||
-                !gst_structure_has_name(structure, "level") || !self->callbacks_.level)
-                break;
-            const GValue* peaks = gst_structure_get_value(structure, "peak");
-            if (peaks == nullptr || !G_VALUE_HOLDS_BOXED(peaks)) break;
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            const auto* array = static_cast<const GValueArray*>(g_value_get_boxed(peaks));
-            double values[LevelStore::kMaxChannels];
-            const int channels = std::min<int>(static_cast<int>(array->n_values), LevelStore::kMaxChannels);
-            for (int c = 0; c < channels; ++c) values[c] = g_value_get_double(&array->values[c]);
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            self->callbacks_.level(values, channels);
-            break;
-        }
-        default:
-            break;
-    }
-    return GST_BUS_DROP;
 }
 
 }  // namespace engine

@@ -28,6 +28,7 @@
 #include "engine/core/formats.h"
 #include "engine/core/gst_handles.h"
 #include "engine/core/producer_hub.h"
+#include "engine/core/running_pipeline.h"
 
 namespace engine {
 
@@ -91,7 +92,7 @@ private:
     void addDecoder(const QString& source);
     void addStandIns();
     bool waitForPicture(GstClockTime wait, QString* reason);
-    QString takeError();
+    void watchBus();
 
     static void onElementAdded(GstBin* pipeline, GstBin* bin, GstElement* element, gpointer data);
     static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer data);
@@ -99,11 +100,10 @@ private:
     static GstFlowReturn onNewSample(GstAppSink* sink, gpointer data);
     static GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer data);
     static void onEos(GstAppSink* sink, gpointer data);
-    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer data);
 
     const Callbacks callbacks_;
     const bool item_;
-    PipelineHandle pipeline_;
+    RunningPipeline pipeline_;
     ElementPtr videoIn_;  // first element of each branch; the decoder or a stand-in links to it
     ElementPtr audioIn_;
     ElementPtr videoSink_;
@@ -117,8 +117,6 @@ private:
     std::atomic<bool> unboundedStandIn_{false};
     std::atomic<bool> endReported_{false};
     bool live_ = false;
-    std::mutex errorMutex_;
-    QString error_;
 };
 
 }  // namespace engine

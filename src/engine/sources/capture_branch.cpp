@@ -9,6 +9,7 @@
 
 #include "engine/captions/cea608_test_signal.h"
 #include "engine/core/error.h"
+#include "engine/core/format_caps.h"
 #include "engine/core/gst_handles.h"
 
 namespace engine {
@@ -65,16 +66,6 @@ void chooseV4l2Input(GstElement* source, const CatalogDevice& device, const QStr
 }
 
 }  // namespace
-
-CapsPtr audioCapsOf(const AudioFormat& format) {
-    CapsPtr caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING,
-                                     format.bits == 32 ? "S32LE" : "S16LE", "layout", G_TYPE_STRING,
-                                     "interleaved", "rate", G_TYPE_INT, format.rate, "channels", G_TYPE_INT,
-                                     format.channels, nullptr));
-    if (format.channels > 2)
-        gst_caps_set_simple(caps.get(), "channel-mask", GST_TYPE_BITMASK, static_cast<guint64>(0), nullptr);
-    return caps;
-}
 
 GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QString& line,
                             const VideoFormat& format, const CaptureOptions& options) {

@@ -7,9 +7,9 @@
 
 #include <QString>
 
-#include "engine/sources/device_catalog.h"
 #include "engine/core/formats.h"
 #include "engine/core/gst_handles.h"
+#include "engine/sources/device_catalog.h"
 
 namespace engine {
 
@@ -27,9 +27,5 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
 // The same for audio: interleaved signed integer samples in `format`.
 GstElement* addAudioCapture(GstBin* bin, const CatalogDevice& device, const QString& line,
                             const AudioFormat& format);
-
-// Raw audio caps of a table format (unpositioned channels beyond stereo, as capture cards deliver
-// them: channel 1 is channel 1, whatever is on it).
-CapsPtr audioCapsOf(const AudioFormat& format);
 
 }  // namespace engine

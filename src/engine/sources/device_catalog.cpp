@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "engine/core/format_list.h"
 #include "engine/core/formats.h"
 #include "engine/core/gst_handles.h"
+#include "engine/core/text.h"
 
 namespace engine {
 
@@ -26,12 +28,12 @@ std::shared_ptr<GstDevice> shareDevice(GstDevice* device) {
 
 QString structureString(const GstStructure* structure, const char* field) {
     const gchar* value = structure != nullptr ? gst_structure_get_string(structure, field) : nullptr;
-    return value != nullptr ? QString::fromUtf8(value) : QString();
+    return value != nullptr ? utf8(value) : QString();
 }
 
 DeviceBackend backendOf(GstElement* element) {
     GstElementFactory* factory = element != nullptr ? gst_element_get_factory(element) : nullptr;
-    const QString name = factory != nullptr ? QString::fromUtf8(GST_OBJECT_NAME(factory)) : QString();
+    const QString name = factory != nullptr ? utf8(GST_OBJECT_NAME(factory)) : QString();
     if (name == "v4l2src") return DeviceBackend::V4l2;
     if (name == "decklinkvideosrc") return DeviceBackend::Decklink;
     if (name == "decklinkaudiosrc") return DeviceBackend::DecklinkAudio;
@@ -50,7 +52,7 @@ QStringList v4l2Inputs(const QString& path) {
         v4l2_input input{};
         input.index = index;
         if (::ioctl(fd, VIDIOC_ENUMINPUT, &input) != 0) break;
-        inputs << QString::fromUtf8(reinterpret_cast<const char*>(input.name));
+        inputs << utf8(reinterpret_cast<const char*>(input.name));
     }
     ::close(fd);
     return inputs;
@@ -63,21 +65,8 @@ QStringList enumNames(GstElement* element, const char* property) {
         element != nullptr ? g_object_class_find_property(G_OBJECT_GET_CLASS(element), property) : nullptr;
     if (spec == nullptr || !G_IS_PARAM_SPEC_ENUM(spec)) return names;
     GEnumClass* enumClass = G_PARAM_SPEC_ENUM(spec)->enum_class;
-    for (guint i = 0; i < enumClass->n_values; ++i)
-        names << QString::fromUtf8(enumClass->values[i].value_name);
+    for (guint i = 0; i < enumClass->n_values; ++i) names << utf8(enumClass->values[i].value_name);
     return names;
-}
-
-std::vector<int> allVideoCodes() {
-    std::vector<int> codes;
-    for (const VideoFormat& format : videoFormatTable()) codes.push_back(format.code);
-    return codes;
-}
-
-std::vector<int> allAudioCodes() {
-    std::vector<int> codes;
-    for (const AudioFormat& format : audioFormatTable()) codes.push_back(format.code);
-    return codes;
 }
 
 // Table formats whose size and rate the device's capabilities allow, raw or as JPEG.
@@ -121,13 +110,13 @@ CatalogDevice describe(GstDevice* device, bool video) {
     CatalogDevice entry;
     entry.device = shareDevice(device);
     GCharPtr displayName(gst_device_get_display_name(device));
-    entry.name = QString::fromUtf8(displayName.get()).trimmed();
+    entry.name = utf8(displayName.get()).trimmed();
     StructurePtr owned(gst_device_get_properties(device));
     const GstStructure* properties = owned.get();
     ElementPtr element = adopt(gst_device_create_element(device, nullptr));
     entry.backend = backendOf(element.get());
     GCharPtr deviceClass(gst_device_get_device_class(device));
-    entry.description = QString::fromUtf8(deviceClass.get());
+    entry.description = utf8(deviceClass.get());
 
     switch (entry.backend) {
         case DeviceBackend::V4l2: {
@@ -141,16 +130,12 @@ CatalogDevice describe(GstDevice* device, bool video) {
         case DeviceBackend::Decklink:
             entry.description = QStringLiteral("Decklink video input");
             entry.lines = enumNames(element.get(), "connection");
-            for (int code : allVideoCodes())
-                if (DeviceCatalog::decklinkMode(code) != nullptr) entry.formatCodes.push_back(code);
+            entry.formatCodes = DeviceCatalog::decklinkVideoCodes();
             break;
         case DeviceBackend::DecklinkAudio:
             entry.description = QStringLiteral("Decklink audio input");
             entry.lines = enumNames(element.get(), "connection");
-            for (const AudioFormat& format : audioFormatTable())
-                if (format.rate == 48000 &&
-                    (format.channels == 2 || format.channels == 8 || format.channels == 16))
-                    entry.formatCodes.push_back(format.code);
+            entry.formatCodes = DeviceCatalog::decklinkAudioCodes();
             break;
         case DeviceBackend::Pulse:
         case DeviceBackend::Alsa:
@@ -158,10 +143,11 @@ CatalogDevice describe(GstDevice* device, bool video) {
                                     .arg(entry.backend == DeviceBackend::Pulse ? "PulseAudio" : "ALSA",
                                          structureString(properties, "device.description"))
                                     .trimmed();
-            entry.formatCodes = allAudioCodes();  // converted from what the device gives
+            entry.formatCodes =
+                format_list::codesOf(audioFormatTable());  // converted from what the device gives
             break;
         default:
-            entry.formatCodes = video ? videoCodesFromCaps(device) : allAudioCodes();
+            entry.formatCodes = video ? videoCodesFromCaps(device) : format_list::codesOf(audioFormatTable());
             break;
     }
     if (entry.lines.isEmpty()) entry.lines << QStringLiteral("Default");
@@ -209,7 +195,7 @@ void DeviceCatalog::refresh() {
     pattern.description = QStringLiteral("Built-in SMPTE colour bars with a running time code");
     pattern.backend = DeviceBackend::TestPattern;
     pattern.lines << QStringLiteral("Colour bars");
-    pattern.formatCodes = allVideoCodes();
+    pattern.formatCodes = format_list::codesOf(videoFormatTable());
     video_.push_back(std::move(pattern));
 
     CatalogDevice tone;
@@ -217,7 +203,7 @@ void DeviceCatalog::refresh() {
     tone.description = QStringLiteral("Built-in 1 kHz tone at -20 dBFS on every channel");
     tone.backend = DeviceBackend::TestTone;
     tone.lines << QStringLiteral("1 kHz tone");
-    tone.formatCodes = allAudioCodes();
+    tone.formatCodes = format_list::codesOf(audioFormatTable());
     audio_.push_back(std::move(tone));
 
     makeNamesUnique(video_);
@@ -258,6 +244,21 @@ const CatalogDevice* DeviceCatalog::findAudio(const QString& name) const {
     for (const CatalogDevice& device : audio_)
         if (device.name == name) return &device;
     return nullptr;
+}
+
+std::vector<int> DeviceCatalog::decklinkVideoCodes() {
+    std::vector<int> codes;
+    for (const VideoFormat& format : videoFormatTable())
+        if (decklinkMode(format.code) != nullptr) codes.push_back(format.code);
+    return codes;
+}
+
+std::vector<int> DeviceCatalog::decklinkAudioCodes() {
+    std::vector<int> codes;
+    for (const AudioFormat& format : audioFormatTable())
+        if (format.rate == 48000 && (format.channels == 2 || format.channels == 8 || format.channels == 16))
+            codes.push_back(format.code);
+    return codes;
 }
 
 const char* DeviceCatalog::decklinkMode(int videoCode) {

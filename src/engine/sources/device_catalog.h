@@ -47,6 +47,10 @@ public:
 
     // The Decklink mode nick of a video format code, or nullptr when Decklink has no such mode.
     static const char* decklinkMode(int videoCode);
+    // The format codes a Decklink card takes, in and out: the video formats it has a mode for, and
+    // 48 kHz sound on 2, 8 or 16 channels.
+    static std::vector<int> decklinkVideoCodes();
+    static std::vector<int> decklinkAudioCodes();
 
 private:
     DeviceCatalog();

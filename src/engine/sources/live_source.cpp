@@ -3,16 +3,18 @@
 #include <gst/app/gstappsink.h>
 
 #include <atomic>
-#include <mutex>
 
-#include "engine/sources/capture_branch.h"
-#include "engine/sources/device_catalog.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/format_list.h"
+#include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
-#include "engine/sources/live_source_config.h"
 #include "engine/core/producer_hub.h"
+#include "engine/core/running_pipeline.h"
+#include "engine/core/text.h"
+#include "engine/sources/capture_branch.h"
+#include "engine/sources/device_catalog.h"
+#include "engine/sources/live_source_config.h"
 
 namespace engine {
 
@@ -20,8 +22,6 @@ namespace {
 
 constexpr GstClockTime kLevelInterval = 40 * GST_MSECOND;
 constexpr GstClockTime kStartWait = 3 * GST_SECOND;
-
-bool isTrue(const QString& value) { return value == "true" || value == "1"; }
 
 GstClockTime upstreamLatency(GstElement* sink) {
     PadPtr pad(gst_element_get_static_pad(sink, "sink"));
@@ -38,7 +38,16 @@ GstClockTime upstreamLatency(GstElement* sink) {
 }  // namespace
 
 struct LiveSource::Impl {
-    explicit Impl(LiveSource* owner) : self(owner) {}
+    explicit Impl(LiveSource* owner)
+        : self(owner),
+          formats(kSideInput, {[this] { return videoFormats(); }, [this] { return audioFormats(); }},
+                  {QStringLiteral("The live source has no output formats."),
+                   [this](const QString& kind, const QString& format) {
+                       const CatalogDevice& device =
+                           kind == QLatin1String("video") ? videoDevice() : audioDevice();
+                       return QStringLiteral("The device \"%1\" cannot capture the %2 format %3.")
+                           .arg(device.name, kind, format);
+                   }}) {}
 
     const CatalogDevice& videoDevice() const {
         DeviceCatalog& catalog = DeviceCatalog::instance();
@@ -54,16 +63,10 @@ struct LiveSource::Impl {
         return device.lines.contains(chosen) ? chosen : device.lines.first();
     }
     std::vector<VideoFormat> videoFormats() const {
-        std::vector<VideoFormat> formats;
-        for (int code : videoDevice().formatCodes)
-            if (auto format = videoFormatByCode(code)) formats.push_back(*format);
-        return formats;
+        return format_list::withCodes(videoFormatTable(), videoDevice().formatCodes);
     }
     std::vector<AudioFormat> audioFormats() const {
-        std::vector<AudioFormat> formats;
-        for (int code : audioDevice().formatCodes)
-            if (auto format = audioFormatByCode(code)) formats.push_back(*format);
-        return formats;
+        return format_list::withCodes(audioFormatTable(), audioDevice().formatCodes);
     }
 
     CaptureOptions captureOptions() const {
@@ -82,25 +85,21 @@ struct LiveSource::Impl {
 
     static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer data);
     static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer data);
-    static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer data);
 
     LiveSource* const self;
     std::shared_ptr<ProducerHub> hub = std::make_shared<ProducerHub>();
-    PipelineHandle pipeline;
+    RunningPipeline pipeline;
     QString videoName;  // empty: the default device
     QString videoLine;
     QString audioName;
     QString audioLine;
-    int videoCode = 0;  // 0: the first format of the device
-    int audioCode = 0;
+    FormatSide formats;  // the input formats of the current devices
     QString trackName;
     CaptureOptions runningOptions;  // what the running capture was built with
 
     std::atomic<int> state{kStateClosed};
     std::atomic<bool> firstBuffer{false};
     std::atomic<bool> startDone{false};  // start() returned; later errors are reported as events
-    std::mutex errorMutex;
-    QString lastError;
 };
 
 void LiveSource::Impl::build() {
@@ -111,15 +110,13 @@ void LiveSource::Impl::build() {
     if (vFormats.empty() || aFormats.empty())
         throw Error(QStringLiteral("The device \"%1\" offers no format the program can use.")
                         .arg(vFormats.empty() ? vDevice.name : aDevice.name));
-    const VideoFormat& vFormat =
-        vFormats[static_cast<std::size_t>(format_list::positionOf(vFormats, videoCode))];
-    const AudioFormat& aFormat =
-        aFormats[static_cast<std::size_t>(format_list::positionOf(aFormats, audioCode))];
+    const VideoFormat vFormat = formats.video();
+    const AudioFormat aFormat = formats.audio();
 
     const CaptureOptions options = captureOptions();
     runningOptions = options;
 
-    PipelineHandle built(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("live-source"))));
+    RunningPipeline built("live-source");
     GstBin* bin = built.bin();
 
     GstAppSinkCallbacks videoCallbacks{};
@@ -146,26 +143,25 @@ void LiveSource::Impl::build() {
         !gst_element_link(level, audioSink))
         throw Error(QStringLiteral("The device \"%1\" cannot deliver %2.").arg(aDevice.name, aFormat.name));
 
-    BusPtr bus(gst_element_get_bus(built.get()));
-    gst_bus_set_sync_handler(bus.get(), &Impl::onBusMessage, this, nullptr);
-    {
-        std::lock_guard lock(errorMutex);
-        lastError.clear();
-    }
+    RunningPipeline::Handlers handlers;
+    handlers.error = [this](const QString& text, bool) {
+        // After a successful start an error stops the capture (during start, start() reports it).
+        if (!startDone) return false;
+        failed(QStringLiteral("The live source stopped: %1").arg(text));
+        return true;
+    };
+    handlers.level = [this](const double* peaks, int channels) { hub->levels()->update(0, peaks, channels); };
+    built.watch(std::move(handlers));
     firstBuffer = false;
     trackName = aDevice.name;
     hub->levels()->reset(1);
     state = kStateRunning;
     pipeline = std::move(built);
 
-    GstStateChangeReturn change = gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    GstStateChangeReturn change = pipeline.setState(GST_STATE_PLAYING);
     if (change == GST_STATE_CHANGE_ASYNC)
         change = gst_element_get_state(pipeline.get(), nullptr, nullptr, kStartWait);
-    QString error;
-    {
-        std::lock_guard lock(errorMutex);
-        error = lastError;
-    }
+    const QString error = pipeline.firstError();
     // A card without a signal stays waiting (ASYNC) without error: that is a running source.
     if (change == GST_STATE_CHANGE_FAILURE || !error.isEmpty()) {
         stop();
@@ -188,12 +184,7 @@ void LiveSource::Impl::build() {
 void LiveSource::Impl::stop() {
     startDone = false;
     hub->producerStopped();
-    if (pipeline) {
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        BusPtr bus(gst_element_get_bus(pipeline.get()));
-        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-        pipeline.reset();
-    }
+    pipeline.stop();
     hub->levels()->reset(0);
     state = kStateClosed;
 }
@@ -225,43 +216,6 @@ GstFlowReturn LiveSource::Impl::onAudioSample(GstAppSink* sink, gpointer data) {
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     if (sample) d->hub->deliver(MediaKind::Audio, sample.get());
     return GST_FLOW_OK;
-}
-
-GstBusSyncReply LiveSource::Impl::onBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* d = static_cast<Impl*>(data);
-    switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_ELEMENT: {
-            const GstStructure* structure = gst_message_get_structure(message);
-            if (structure == nullptr || !gst_structure_has_name(structure, "level")) break;
-            const GValue* peaks = gst_structure_get_value(structure, "peak");
-            if (peaks == nullptr || !G_VALUE_HOLDS_BOXED(peaks)) break;
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            const auto* array = static_cast<const GValueArray*>(g_value_get_boxed(peaks));
-            double values[LevelStore::kMaxChannels];
-            const int channels = std::min<int>(static_cast<int>(array->n_values), LevelStore::kMaxChannels);
-            for (int c = 0; c < channels; ++c) values[c] = g_value_get_double(&array->values[c]);
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            d->hub->levels()->update(0, values, channels);
-            break;
-        }
-        case GST_MESSAGE_ERROR: {
-            const QString text = messageErrorText(message);
-            {
-                std::lock_guard lock(d->errorMutex);
-                if (d->lastError.isEmpty()) d->lastError = text;
-            }
-            // After a successful start an error stops the capture (during start, start() reports it).
-            if (d->startDone) {
-                d->failed(QStringLiteral("The live source stopped: %1").arg(text));
-                stopPipelineLater(GST_MESSAGE_SRC(message));
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    // Nobody reads this bus asynchronously; every message is handled here and dropped.
-    return GST_BUS_DROP;
 }
 
 LiveSource::LiveSource() : d_(std::make_unique<Impl>(this)) {
@@ -351,55 +305,29 @@ DeviceEntry LiveSource::currentDevice(const QString& type) const {
     return {};
 }
 
-int LiveSource::videoFormatCount(int side) const {
-    return side == kSideInput ? static_cast<int>(d_->videoFormats().size()) : 0;
-}
+int LiveSource::videoFormatCount(int side) const { return d_->formats.videoCount(side); }
 
-VideoFormat LiveSource::videoFormatAt(int side, int index) const {
-    const std::vector<VideoFormat> formats =
-        side == kSideInput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    return format_list::at(formats, index, side, "video");
-}
+VideoFormat LiveSource::videoFormatAt(int side, int index) const { return d_->formats.videoAt(side, index); }
 
 VideoFormat LiveSource::currentVideoFormat(int side, int* index) const {
-    const std::vector<VideoFormat> formats =
-        side == kSideInput ? d_->videoFormats() : std::vector<VideoFormat>{};
-    return format_list::current(formats, d_->videoCode, index);
+    return d_->formats.currentVideo(side, index);
 }
 
 void LiveSource::setVideoFormat(int side, const VideoFormat& format) {
-    if (side != kSideInput) throw Error("The live source has no output formats.");
-    const std::vector<VideoFormat> formats = d_->videoFormats();
-    if (!format_list::holds(formats, format))
-        throw Error(QStringLiteral("The device \"%1\" cannot capture the video format %2.")
-                        .arg(d_->videoDevice().name, format_list::label(format)));
-    d_->videoCode = format.code;
+    d_->formats.setVideo(side, format);
     d_->restartIfRunning();
 }
 
-int LiveSource::audioFormatCount(int side) const {
-    return side == kSideInput ? static_cast<int>(d_->audioFormats().size()) : 0;
-}
+int LiveSource::audioFormatCount(int side) const { return d_->formats.audioCount(side); }
 
-AudioFormat LiveSource::audioFormatAt(int side, int index) const {
-    const std::vector<AudioFormat> formats =
-        side == kSideInput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    return format_list::at(formats, index, side, "audio");
-}
+AudioFormat LiveSource::audioFormatAt(int side, int index) const { return d_->formats.audioAt(side, index); }
 
 AudioFormat LiveSource::currentAudioFormat(int side, int* index) const {
-    const std::vector<AudioFormat> formats =
-        side == kSideInput ? d_->audioFormats() : std::vector<AudioFormat>{};
-    return format_list::current(formats, d_->audioCode, index);
+    return d_->formats.currentAudio(side, index);
 }
 
 void LiveSource::setAudioFormat(int side, const AudioFormat& format) {
-    if (side != kSideInput) throw Error("The live source has no output formats.");
-    const std::vector<AudioFormat> formats = d_->audioFormats();
-    if (!format_list::holds(formats, format))
-        throw Error(QStringLiteral("The device \"%1\" cannot capture the audio format %2.")
-                        .arg(d_->audioDevice().name, format_list::label(format)));
-    d_->audioCode = format.code;
+    d_->formats.setAudio(side, format);
     d_->restartIfRunning();
 }
 
