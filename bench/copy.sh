@@ -27,12 +27,14 @@ sync
 echo "File: $size_mib MiB of random data on $(df --output=fstype "$work" | tail -1 | tr -d ' ')"
 
 now() { date +%s%N; }
-program_ns=() cp_ns=() cpsync_ns=() gaps=()
+program_ns=() cp_ns=() cpsync_ns=() gaps=() idle_gaps=() gap_at=()
 for ((i = 0; i < runs; i++)); do
     rm -f "$work/program/clip.mxf" "$work/cp/clip.mxf"; sync
     out="$("$bench" "$src" "$work/program")"
     program_ns+=("$(awk '/^seconds/ {printf "%d", $2 * 1e9}' <<<"$out")")
     gaps+=("$(awk '/^longest_loop_gap_ms/ {print $2}' <<<"$out")")
+    idle_gaps+=("$(awk '/^idle_longest_loop_gap_ms/ {print $2}' <<<"$out")")
+    gap_at+=("$(awk '/^longest_gap_ends_at_ms/ {print $2}' <<<"$out")")
     cmp -s "$src" "$work/program/clip.mxf" || { echo "the program's copy differs from the source" >&2; exit 1; }
 
     rm -f "$work/program/clip.mxf"; sync
@@ -46,11 +48,14 @@ p=$(median "${program_ns[@]}")
 c=$(median "${cp_ns[@]}")
 cs=$(median "${cpsync_ns[@]}")
 g=$(printf '%s\n' "${gaps[@]}" | sort -n | tail -1)
-awk -v p="$p" -v c="$c" -v cs="$cs" -v g="$g" -v mib="$size_mib" -v n="$runs" 'BEGIN {
+ig=$(printf '%s\n' "${idle_gaps[@]}" | sort -n | tail -1)
+echo "longest event-loop gaps per run (ms): ${gaps[*]}; ended at (ms after the click): ${gap_at[*]}"
+awk -v p="$p" -v c="$c" -v cs="$cs" -v g="$g" -v ig="$ig" -v mib="$size_mib" -v n="$runs" 'BEGIN {
     printf "program copy (flushed):  %7.1f MiB/s  (median of %d)\n", mib / (p / 1e9), n
     printf "cp + sync of the copy:   %7.1f MiB/s\n", mib / (cs / 1e9)
     printf "cp alone (page cache):   %7.1f MiB/s\n", mib / (c / 1e9)
     printf "ratio program / (cp + sync): %.2f   (target >= 0.95)\n", cs / p
     printf "ratio program / cp alone:    %.2f\n", c / p
     printf "longest event-loop stall during the copy: %.1f ms (worst of %d runs; target <= 50 ms)\n", g, n
+    printf "longest event-loop stall with nothing to copy, same process, 1 s before: %.1f ms\n", ig
 }'

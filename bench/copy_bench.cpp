@@ -55,12 +55,16 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     qint64 lastTurn = 0;
     qint64 longestGap = 0;
+    qint64 longestGapAt = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTurn);
+        if (now - lastTurn > longestGap) {
+            longestGap = now - lastTurn;
+            longestGapAt = now;
+        }
         lastTurn = now;
     });
     bool failed = false;
@@ -71,15 +75,27 @@ int main(int argc, char** argv) {
                          QTimer::singleShot(0, &app, &QCoreApplication::quit);
                      });
 
+    // First the same loop with nothing to copy, for as long as a short copy takes: what the machine
+    // itself costs the loop, to be told from what the copy costs it.
+    qint64 idleGap = 0;
     QTimer::singleShot(0, &app, [&] {
         clock.start();
         ticker.start();
-        tab.BtCopiar()->click();
+        QTimer::singleShot(1000, &app, [&] {
+            idleGap = longestGap;
+            longestGap = 0;
+            clock.restart();
+            lastTurn = 0;
+            tab.BtCopiar()->click();
+        });
     });
     app.exec();
     const qint64 elapsed = clock.nsecsElapsed();
     if (failed) return 1;
-    std::printf("bytes %lld\nseconds %.6f\nlongest_loop_gap_ms %.3f\n", static_cast<long long>(source.size()),
-                elapsed / 1e9, longestGap / 1e6);
+    std::printf(
+        "bytes %lld\nseconds %.6f\nlongest_loop_gap_ms %.3f\nlongest_gap_ends_at_ms %.1f\n"
+        "idle_longest_loop_gap_ms %.3f\n",
+        static_cast<long long>(source.size()), elapsed / 1e9, longestGap / 1e6, longestGapAt / 1e6,
+        idleGap / 1e6);
     return 0;
 }
