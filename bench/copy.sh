@@ -31,7 +31,7 @@ program_ns=() cp_ns=() cpsync_ns=() gaps=() idle_gaps=() gap_at=()
 for ((i = 0; i < runs; i++)); do
     rm -f "$work/program/clip.mxf" "$work/cp/clip.mxf"; sync
     out="$("$bench" "$src" "$work/program")"
-    program_ns+=("$(awk '/^seconds/ {printf "%d", $2 * 1e9}' <<<"$out")")
+    program_ns+=("$(awk '/^seconds/ {printf "%.0f", $2 * 1e9}' <<<"$out")")
     gaps+=("$(awk '/^longest_loop_gap_ms/ {print $2}' <<<"$out")")
     idle_gaps+=("$(awk '/^idle_longest_loop_gap_ms/ {print $2}' <<<"$out")")
     gap_at+=("$(awk '/^longest_gap_ends_at_ms/ {print $2}' <<<"$out")")
