@@ -32,7 +32,7 @@
 #include "engine/player/player.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/preview_widget.h"
-#include "engine/core/ui_thread.h"
+#include "engine/core/main_thread.h"
 
 namespace {
 

@@ -1,123 +1,38 @@
 #include "export/storage_tab.h"
 
-#include <QComboBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QListView>
 #include <QPalette>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTreeView>
 
 #include "shell/accessibility.h"
+#include "ui_storage_tab.h"
 
 namespace exporting {
 
-namespace {
-
-constexpr char kIngestCaption[] = "Ingest:";
-constexpr char kStorageCaption[] = "Arquivos";
-constexpr char kDestinationCaption[] = "Destino Cópia";
-constexpr int kListsTop = 28;
-constexpr int kListsHeight = 176;
-
-QPushButton* pushButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-QLabel* boldLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-}  // namespace
-
-StorageTab::StorageTab(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("ExportPage"));
-
-    // Storage side: drive -> folder -> files, each list driving the next.
-    Label3_ = new QLabel(QString::fromLatin1(kIngestCaption), this);
-    Label3_->setObjectName(QStringLiteral("Label3"));
-    Label3_->setGeometry(8, 6, 52, 18);
-    LabelStorage_ = boldLabel(QStringLiteral("LabelStorage"), QString::fromLatin1(kStorageCaption), this);
-    LabelStorage_->setGeometry(62, 6, 610, 18);
-
-    DriveComboBox1_ = new QComboBox(this);
-    DriveComboBox1_->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1_->setAccessibleName(QStringLiteral("Drive"));
-    DriveComboBox1_->setGeometry(8, kListsTop, 250, 24);
-
-    DirectoryListBox1_ = new QTreeView(this);
-    DirectoryListBox1_->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1_->setAccessibleName(QStringLiteral("Pastas"));
-    DirectoryListBox1_->setHeaderHidden(true);
-    DirectoryListBox1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DirectoryListBox1_->setGeometry(8, kListsTop + 30, 250, kListsHeight - 30);
-
-    FileListBoxIngest_ = new QListView(this);
-    FileListBoxIngest_->setObjectName(QStringLiteral("FileListBoxIngest"));
-    FileListBoxIngest_->setAccessibleName(QStringLiteral("Arquivos de ingest"));
-    FileListBoxIngest_->setViewMode(QListView::ListMode);
-    FileListBoxIngest_->setSelectionMode(QAbstractItemView::SingleSelection);
-    FileListBoxIngest_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FileListBoxIngest_->setGeometry(266, kListsTop, 406, kListsHeight);
-    Label3_->setBuddy(FileListBoxIngest_);
-
-    // The actions between the two sides.
-    BtLocalDefault_ =
-        pushButton(QStringLiteral("BtLocalDefault"), QStringLiteral("Local Ingest default"), this);
-    BtLocalDefault_->setGeometry(682, kListsTop, 190, 30);
-    BtDeletarIngest_ = pushButton(QStringLiteral("BtDeletarIngest"), QStringLiteral("Deletar arquivo"), this);
-    BtDeletarIngest_->setGeometry(682, kListsTop + 38, 190, 30);
-    BtCopiar_ = pushButton(QStringLiteral("BtCopiar"), QStringLiteral("Copiar >>"), this);
-    QFont copyFont = BtCopiar_->font();
-    copyFont.setBold(true);
-    BtCopiar_->setFont(copyFont);
-    BtCopiar_->setGeometry(682, kListsTop + 96, 190, 36);
-    BtSelecionardestino_ =
-        pushButton(QStringLiteral("BtSelecionardestino"), QStringLiteral("Selecionar destino"), this);
-    BtSelecionardestino_->setGeometry(682, kListsTop + 146, 190, 30);
-
-    // Destination side.
-    LabelDestino_ = boldLabel(QStringLiteral("LabelDestino"), QString::fromUtf8(kDestinationCaption), this);
-    LabelDestino_->setGeometry(884, 6, 686, 18);
-
-    ShellListViewIngest_ = new QTreeView(this);
-    ShellListViewIngest_->setObjectName(QStringLiteral("ShellListViewIngest"));
-    ShellListViewIngest_->setRootIsDecorated(false);  // report style: one row per file, no tree
-    ShellListViewIngest_->setItemsExpandable(false);
-    ShellListViewIngest_->setSortingEnabled(true);
-    ShellListViewIngest_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ShellListViewIngest_->setSelectionMode(QAbstractItemView::SingleSelection);
-    ShellListViewIngest_->setEditTriggers(QAbstractItemView::EditKeyPressed |
-                                          QAbstractItemView::SelectedClicked);
-    ShellListViewIngest_->setMouseTracking(true);  // hot tracking of the row under the mouse
-    ShellListViewIngest_->setStyleSheet(
-        QStringLiteral("QTreeView::item:hover { background-color: #3a4656; }"));
-    // The chosen file stays marked while the operator works elsewhere on the page.
-    QPalette keepSelection = ShellListViewIngest_->palette();
+StorageTab::StorageTab(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::StorageTab>()) {
+    ui_->setupUi(this);
+    // The chosen destination file stays marked while the operator works elsewhere on the page;
+    // taken from the palette in force, so the style's colours are kept.
+    QPalette keepSelection = ui_->ShellListViewIngest->palette();
     keepSelection.setColor(QPalette::Inactive, QPalette::Highlight,
                            keepSelection.color(QPalette::Active, QPalette::Highlight));
     keepSelection.setColor(QPalette::Inactive, QPalette::HighlightedText,
                            keepSelection.color(QPalette::Active, QPalette::HighlightedText));
-    ShellListViewIngest_->setPalette(keepSelection);
-    ShellListViewIngest_->setGeometry(884, kListsTop, 686, kListsHeight);
-    LabelDestino_->setBuddy(ShellListViewIngest_);
-
-    ProgressCopy_ = new QProgressBar(this);
-    ProgressCopy_->setObjectName(QStringLiteral("ProgressCopy"));
-    ProgressCopy_->setRange(0, 100);
-    ProgressCopy_->setValue(0);
-    ProgressCopy_->setTextVisible(false);
-    ProgressCopy_->setGeometry(8, 212, 1562, 16);
-
+    ui_->ShellListViewIngest->setPalette(keepSelection);
     shell::applyAccessibleNames(this);
 }
+
+StorageTab::~StorageTab() = default;
+
+QLabel* StorageTab::Label3() const { return ui_->Label3; }
+QLabel* StorageTab::LabelStorage() const { return ui_->LabelStorage; }
+QComboBox* StorageTab::DriveComboBox1() const { return ui_->DriveComboBox1; }
+QTreeView* StorageTab::DirectoryListBox1() const { return ui_->DirectoryListBox1; }
+QListView* StorageTab::FileListBoxIngest() const { return ui_->FileListBoxIngest; }
+QPushButton* StorageTab::BtLocalDefault() const { return ui_->BtLocalDefault; }
+QPushButton* StorageTab::BtDeletarIngest() const { return ui_->BtDeletarIngest; }
+QPushButton* StorageTab::BtCopiar() const { return ui_->BtCopiar; }
+QPushButton* StorageTab::BtSelecionardestino() const { return ui_->BtSelecionardestino; }
+QLabel* StorageTab::LabelDestino() const { return ui_->LabelDestino; }
+QTreeView* StorageTab::ShellListViewIngest() const { return ui_->ShellListViewIngest; }
+QProgressBar* StorageTab::ProgressCopy() const { return ui_->ProgressCopy; }
 
 }  // namespace exporting

@@ -1,9 +1,11 @@
 #pragma once
 // The "Exportação" page of the main window's page control: drive, folder and file lists of the
 // storage side, the destination folder view, the copy and delete buttons and the copy progress.
-// Built by the main window; the storage browser gives the lists their models and handlers.
+// Laid out by its form (storage_tab.ui); built by the main window, which owns it; the storage
+// browser gives the lists their models and handlers.
 
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -14,38 +16,32 @@ class QTreeView;
 
 namespace exporting {
 
+namespace Ui {
+class StorageTab;
+}
+
 class StorageTab : public QWidget {
     Q_OBJECT
 
 public:
     explicit StorageTab(QWidget* parent = nullptr);
+    ~StorageTab() override;
 
-    QLabel* Label3() const { return Label3_; }
-    QLabel* LabelStorage() const { return LabelStorage_; }
-    QComboBox* DriveComboBox1() const { return DriveComboBox1_; }
-    QTreeView* DirectoryListBox1() const { return DirectoryListBox1_; }
-    QListView* FileListBoxIngest() const { return FileListBoxIngest_; }
-    QPushButton* BtLocalDefault() const { return BtLocalDefault_; }
-    QPushButton* BtDeletarIngest() const { return BtDeletarIngest_; }
-    QPushButton* BtCopiar() const { return BtCopiar_; }
-    QPushButton* BtSelecionardestino() const { return BtSelecionardestino_; }
-    QLabel* LabelDestino() const { return LabelDestino_; }
-    QTreeView* ShellListViewIngest() const { return ShellListViewIngest_; }
-    QProgressBar* ProgressCopy() const { return ProgressCopy_; }
+    QLabel* Label3() const;
+    QLabel* LabelStorage() const;
+    QComboBox* DriveComboBox1() const;
+    QTreeView* DirectoryListBox1() const;
+    QListView* FileListBoxIngest() const;
+    QPushButton* BtLocalDefault() const;
+    QPushButton* BtDeletarIngest() const;
+    QPushButton* BtCopiar() const;
+    QPushButton* BtSelecionardestino() const;
+    QLabel* LabelDestino() const;
+    QTreeView* ShellListViewIngest() const;
+    QProgressBar* ProgressCopy() const;
 
 private:
-    QLabel* Label3_ = nullptr;
-    QLabel* LabelStorage_ = nullptr;
-    QComboBox* DriveComboBox1_ = nullptr;
-    QTreeView* DirectoryListBox1_ = nullptr;
-    QListView* FileListBoxIngest_ = nullptr;
-    QPushButton* BtLocalDefault_ = nullptr;
-    QPushButton* BtDeletarIngest_ = nullptr;
-    QPushButton* BtCopiar_ = nullptr;
-    QPushButton* BtSelecionardestino_ = nullptr;
-    QLabel* LabelDestino_ = nullptr;
-    QTreeView* ShellListViewIngest_ = nullptr;
-    QProgressBar* ProgressCopy_ = nullptr;
+    std::unique_ptr<Ui::StorageTab> ui_;
 };
 
 }  // namespace exporting

@@ -1,7 +1,7 @@
 #include "playback/engine_events.h"
 
 #include "engine/core/object.h"
-#include "engine/core/ui_thread.h"
+#include "engine/core/main_thread.h"
 
 namespace playback {
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/error.h"
 #include "engine/core/event_sink.h"
-#include "engine/core/ui_thread.h"
+#include "engine/core/main_thread.h"
 #include "support/wait.h"
 #include "test_sources.h"
 

@@ -6,7 +6,7 @@
 #include "engine/core/level_store.h"
 #include "engine/consumers/preview_plugin.h"
 #include "engine/consumers/preview_widget.h"
-#include "engine/core/ui_thread.h"
+#include "engine/core/main_thread.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/core/ui_thread.h"
+#include "engine/core/main_thread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
