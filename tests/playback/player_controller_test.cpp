@@ -38,7 +38,7 @@
 #include "engine/player/player.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/preview_widget.h"
-#include "playback/engine_events.h"
+#include "app/engine_events.h"
 #include "playback/player_panel.h"
 #include "support/media_fixtures.h"
 #include "support/scripted_dialogs.h"
@@ -211,8 +211,8 @@ TEST(PlayerMapping, BarFollowsZeroToTotalAndSeeksSpanFromTheInPoint) {
 }
 
 TEST_F(PlayerControllerTest, DoubleClickPlaysWithTheStoredCuesAndTheEndOfTheClipStops) {
-    auto sink = std::make_shared<playback::TEvents>([this] { controller->stop(); });
-    player.addEventSink(sink, playback::kCookiePlayer);
+    auto sink = std::make_shared<app::TEvents>([this] { controller->stop(); });
+    player.addEventSink(sink, app::kCookiePlayer);
 
     doubleClick("00000001");
     EXPECT_EQ(panel.LblStatusPlay()->text(), "PLAY");
@@ -230,10 +230,10 @@ TEST_F(PlayerControllerTest, DoubleClickPlaysWithTheStoredCuesAndTheEndOfTheClip
     EXPECT_TRUE(waitUntil([&] { return vu.position() > 0; })) << "the tone shows on the level bar";
 
     // Only the player's exact "EOF" stops.
-    for (const auto& [cookie, event] : {std::pair<std::int64_t, const char*>{playback::kCookieLive, "EOF"},
-                                        {playback::kCookieExport, "EOF"},
-                                        {playback::kCookiePlayer, "eof"},
-                                        {playback::kCookiePlayer, "EOF "}}) {
+    for (const auto& [cookie, event] : {std::pair<std::int64_t, const char*>{app::kCookieLive, "EOF"},
+                                        {app::kCookieExport, "EOF"},
+                                        {app::kCookiePlayer, "eof"},
+                                        {app::kCookiePlayer, "EOF "}}) {
         std::thread streaming([&] { sink->onEvent(cookie, "Video Player", event, {}); });
         streaming.join();
     }
