@@ -45,7 +45,7 @@ public:
     bool hasEngineObjects() const { return m_objIngest_ != nullptr; }
 
     // Engine objects, owned by the desk; valid once createEngineObjects() has succeeded.
-    engine::LiveSource& liveSource() const;  // m_objIngest, "Ingest Live"
+    engine::LiveSource& liveSource() const;   // m_objIngest, "Ingest Live"
     engine::Writer& recordingWriter() const;  // myWriter
     engine::Writer& exportWriter() const;     // myWriter_Export
     engine::Player& player() const;           // m_objPlaylist, "Video Player"
@@ -107,12 +107,19 @@ public:
     void showStatus(const QString& text);
 
 signals:
+    // Each with who asks, then who answers. setPastaStorage() with a new folder.
     void storageFolderChanged(const QString& folder);
+    // REC and STOP of the recording, and the player's STOP unless arquivoEscolhido is set; the
+    // storage list reads its folder again.
     void storageListRefreshRequested();
+    // PLAY and STOP of the player; the desk closes its export writer.
     void exportCloseRequested();
+    // The player's STOP; the recording group empties its code box.
     void recordingCodeClearRequested();
+    // The player and the catalogue browser; the main window's status bar shows the text.
     void statusTextRequested(const QString& text);
-    // The player reached the end of what it plays (its "EOF" event, handed to this thread).
+    // The player reached the end of what it plays (its "EOF", handed over from an engine thread);
+    // the player group runs STOP.
     void playerEndOfFile();
 
 private:

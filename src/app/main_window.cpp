@@ -10,9 +10,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "shell/accessibility.h"
-#include "shell/level_bar.h"
-#include "shell/stretch.h"
 #include "app/title_strip.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
@@ -26,6 +23,9 @@
 #include "playback/player_controller.h"
 #include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
+#include "shell/accessibility.h"
+#include "shell/level_bar.h"
+#include "shell/stretch.h"
 
 namespace app {
 

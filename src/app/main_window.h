@@ -200,10 +200,10 @@ private:
     QTimer* TimerRec_ = nullptr;
     QTimer* TimerDelay_ = nullptr;
 
-    capture::RecordingController* recording_ = nullptr;  // child QObject
-    playback::PlayerController* player_ = nullptr;       // child QObject
-    catalogue::CatalogueBrowser* browser_ = nullptr;     // child QObject
-    setup::TFrmSetup* setup_ = nullptr;                  // child window, made on first use and kept
+    capture::RecordingController* recording_ = nullptr;      // child QObject
+    playback::PlayerController* player_ = nullptr;           // child QObject
+    catalogue::CatalogueBrowser* browser_ = nullptr;         // child QObject
+    setup::TFrmSetup* setup_ = nullptr;                      // child window, made on first use and kept
     capture::LivePreviewController* livePreview_ = nullptr;  // child QObject
     QWidget* splash_ = nullptr;
     std::function<void(QDialog*)> modalRunner_;

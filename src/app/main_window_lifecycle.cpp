@@ -21,9 +21,6 @@
 #include "app/floating_point.h"
 #include "app/main_window.h"
 #include "app/release.h"
-#include "shell/dialogs.h"
-#include "shell/led.h"
-#include "shell/settings_store.h"
 #include "app/title_strip.h"
 #include "app/varnel_application.h"
 #include "capture/live_preview_controller.h"
@@ -35,20 +32,23 @@
 #include "catalogue/clients_register.h"
 #include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
-#include "data/database_error.h"
-#include "data/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
 #include "catalogue/media_types_register.h"
-#include "engine/core/error.h"
-#include "engine/sources/live_source.h"
-#include "engine/player/player.h"
+#include "data/database_error.h"
+#include "data/dataset_table_model.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/renderer.h"
 #include "engine/consumers/writer.h"
+#include "engine/core/error.h"
+#include "engine/player/player.h"
+#include "engine/sources/live_source.h"
 #include "export/storage_tab.h"
 #include "playback/player_controller.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
+#include "shell/dialogs.h"
+#include "shell/led.h"
+#include "shell/settings_store.h"
 
 namespace app {
 
@@ -106,26 +106,20 @@ bool TFrmPrincipal::FormCreate() {
 }
 
 void TFrmPrincipal::createControllers() {
-    catalogue::TDM* dm = &desk_.dataModule();
-    catalogue::MediaInspector* inspector = &desk_.inspector();
-    browser_ = new catalogue::CatalogueBrowser(catalogueTab(), dm, inspector, this);
-    recording_ = new capture::RecordingController(
-        recordingPanel(), recSettingsGroup(), VUIngest(), TimerRec(), &desk_.recordingWriter(),
-        &desk_.liveSource(), dm, inspector, [this] { return desk_.pastaStorage(); },
-        [this] { return desk_.parametrosCodec(); }, {}, this);
-    player_ = new playback::PlayerController(
-        playerPanel(), VUPlay(), TimerPlay(), Forward(), Rewind(), &desk_.player(), &desk_.previewPlay(), dm,
-        browser_, inspector, [this](const QString& text) { setStatusText(text); },
-        [this] { return recording_->arquivoGravacao(); }, this);
-    player_->setStopExtras({}, [this] { recordingPanel()->EdCodigo()->clear(); });
-    // The player's STOP, for the player's end of file.
-    connect(&desk_, &Desk::playerEndOfFile, player_, &playback::PlayerController::stop);
-    connect(browser_, &catalogue::CatalogueBrowser::statusTextRequested, this, &TFrmPrincipal::setStatusText);
+    connect(&desk_, &Desk::statusTextRequested, this, &TFrmPrincipal::setStatusText);
+
+    browser_ = new catalogue::CatalogueBrowser(catalogueTab(), &desk_.dataModule(), &desk_.inspector(), this);
+    connect(browser_, &catalogue::CatalogueBrowser::statusTextRequested, &desk_, &Desk::showStatus);
     connect(browser_, &catalogue::CatalogueBrowser::clientRegisterRequested, this, [this] {
         auto* clientes = new catalogue::TFrmClientes(&desk_.dataModule(), this);
         clientes->setSelectionMode(1);
         runModal(clientes);
     });
+
+    recording_ = new capture::RecordingController(desk_, recordingPanel(),
+                                                  {recSettingsGroup(), VUIngest(), TimerRec()}, this);
+    player_ = new playback::PlayerController(desk_, playerPanel(),
+                                             {VUPlay(), TimerPlay(), Forward(), Rewind()}, browser_, this);
 
     capture::LivePreviewController::Controls controls;
     controls.ChkVUREC = recordingPanel()->ChkVUREC();
@@ -135,9 +129,8 @@ void TFrmPrincipal::createControllers() {
     controls.checkBoxVideo = recSettingsGroup()->checkBoxVideo();
     controls.checkBoxAudio = recSettingsGroup()->checkBoxAudio();
     controls.panelPreviewRec = panelPreviewRec();
-    QCheckBox* audioPlay = playerSettingsGroup()->checkBoxAudioPlay();
-    livePreview_ = new capture::LivePreviewController(
-        controls, &desk_.previewRec(), [audioPlay] { return audioPlay->isChecked(); }, this);
+    controls.checkBoxAudioPlay = playerSettingsGroup()->checkBoxAudioPlay();
+    livePreview_ = new capture::LivePreviewController(desk_, controls, this);
 }
 
 void TFrmPrincipal::fillRendererList() {
@@ -184,7 +177,7 @@ void TFrmPrincipal::FormShow() {
         if (browser_ != nullptr) browser_->montaFiltro();
     } catch (const std::exception&) {
         shell::showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
-                              QString::fromUtf8(kConnectFailed2));
+                                     QString::fromUtf8(kConnectFailed2));
         showSetupDialog();
     }
     const int screenWidth = screenWidthForTest_ > 0 ? screenWidthForTest_
@@ -210,7 +203,8 @@ void TFrmPrincipal::leconfig() {
     while (storage.size() > 1 && storage.endsWith(u'/')) storage.chop(1);
     desk_.setPastaStorage(storage);
     storageTab()->LabelStorage()->setText(storage);
-    catalogueTab()->ChKInterrogar()->setChecked(shell::settingFlag(shell::acessaRegistro(kRead, kInterrogar, "0")));
+    catalogueTab()->ChKInterrogar()->setChecked(
+        shell::settingFlag(shell::acessaRegistro(kRead, kInterrogar, "0")));
     recordingPanel()->EdCodigo()->setFocus();
     // Both audio states are read before either box is set: the live side's handler stores the
     // player's state too, and must not overwrite it before it is read back.

@@ -16,19 +16,19 @@
 #include <QTimer>
 
 #include "app/main_window.h"
-#include "shell/settings_store.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/data_module.h"
 #include "catalogue/schema.h"
 #include "engine/captions/closed_caption_display.h"
-#include "engine/sources/live_source.h"
-#include "engine/player/player.h"
 #include "engine/consumers/preview.h"
+#include "engine/player/player.h"
+#include "engine/sources/live_source.h"
 #include "export/storage_tab.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
+#include "shell/settings_store.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
 
@@ -162,10 +162,12 @@ TEST_F(MainWindowLifecycle, PreviewSwitchesReachTheLivePreview) {
     };
     for (const Case& c : cases) {
         c.box->click();
-        EXPECT_EQ(window->desk().previewRec().property(c.property), c.box->isChecked() ? c.ticked : c.unticked)
+        EXPECT_EQ(window->desk().previewRec().property(c.property),
+                  c.box->isChecked() ? c.ticked : c.unticked)
             << c.property;
         c.box->click();
-        EXPECT_EQ(window->desk().previewRec().property(c.property), c.box->isChecked() ? c.ticked : c.unticked)
+        EXPECT_EQ(window->desk().previewRec().property(c.property),
+                  c.box->isChecked() ? c.ticked : c.unticked)
             << c.property;
     }
     EXPECT_EQ(window->desk().previewRec().property("overlay_rms.pos"), "0.01");
