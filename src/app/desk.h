@@ -1,20 +1,65 @@
 #pragma once
-// The desk: the working context every panel of the main window shares. It holds the desk's
-// working state (program and storage folders, codec parameter text, format positions, the
-// storage list's flags) and carries the actions one panel asks of another as signals, so that
+// The desk: the working context every panel of the main window shares. It owns the engine
+// objects (live source, recording and export writers, player, renderer, the two previews and
+// the event sinks on them), the catalogue's data module and the media inspector, holds the
+// desk's working state, and carries the actions one panel asks of another as signals, so that
 // features never call each other. Owned by the main window for the whole run; lives on the
 // user-interface thread.
 
 #include <QObject>
 #include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace catalogue {
+class MediaInspector;
+class TDM;
+}  // namespace catalogue
+namespace engine {
+class LiveSource;
+class Player;
+class Preview;
+class Renderer;
+class Writer;
+}  // namespace engine
 
 namespace app {
+
+class TEvents;
 
 class Desk : public QObject {
     Q_OBJECT
 public:
+    // Makes the data module (not yet connected) and the inspector; the engine objects come with
+    // createEngineObjects().
     explicit Desk(QObject* parent = nullptr);
+    // Releases the engine objects, consumers before the producers they are started on.
     ~Desk() override;
+
+    // Creates the engine objects in start-up order, sets their formats at the stored positions,
+    // then starts the live source and the player (on its colour bars) with their previews drawn
+    // in `livePicture` and `playerPicture` (not owned; they must outlive the desk). Throws
+    // engine::Error, with the reason, when an object cannot be made or started.
+    void createEngineObjects(QWidget* livePicture, QWidget* playerPicture);
+    bool hasEngineObjects() const { return m_objIngest_ != nullptr; }
+
+    // Engine objects, owned by the desk; valid once createEngineObjects() has succeeded.
+    engine::LiveSource& liveSource() const;   // m_objIngest, "Ingest Live"
+    engine::Writer& recordingWriter() const;  // myWriter
+    engine::Writer& exportWriter() const;     // myWriter_Export
+    engine::Player& player() const;           // m_objPlaylist, "Video Player"
+    engine::Renderer& renderer() const;       // m_objRenderer
+    engine::Preview& previewRec() const;      // m_pPreviewRec, the live picture
+    engine::Preview& previewPlay() const;     // m_pPreviewPlay, the player's picture
+
+    // The catalogue's data module and the media inspector, owned by the desk for the whole run.
+    catalogue::TDM& dataModule() const { return *dataModule_; }
+    catalogue::MediaInspector& inspector() const { return *inspector_; }
+
+    // Sets the live source's input video (audio) format at indiceFormatoVideo (indiceFormatoAudio).
+    void formata_video();
+    void formata_audio();
 
     // Folder of the executable, with a trailing '/'.
     const QString& pastaPrograma() const { return pastaPrograma_; }
@@ -56,18 +101,43 @@ public:
 
     // Cross-panel actions: each announces the matching signal.
     void requestStorageListRefresh();
+    // The desk itself answers this one: a running export writer is closed.
     void requestExportClose();
     void requestRecordingCodeClear();
     void showStatus(const QString& text);
 
 signals:
+    // Each with who asks, then who answers. setPastaStorage() with a new folder.
     void storageFolderChanged(const QString& folder);
+    // REC and STOP of the recording, and the player's STOP unless arquivoEscolhido is set; the
+    // storage list reads its folder again.
     void storageListRefreshRequested();
+    // PLAY and STOP of the player; the desk closes its export writer.
     void exportCloseRequested();
+    // The player's STOP; the recording group empties its code box.
     void recordingCodeClearRequested();
+    // The player and the catalogue browser; the main window's status bar shows the text.
     void statusTextRequested(const QString& text);
+    // The player reached the end of what it plays (its "EOF", handed over from an engine thread);
+    // the player group runs STOP.
+    void playerEndOfFile();
 
 private:
+    void closeExportWriter();
+
+    std::unique_ptr<catalogue::TDM> dataModule_;
+    std::unique_ptr<catalogue::MediaInspector> inspector_;
+    std::unique_ptr<engine::LiveSource> m_objIngest_;
+    std::unique_ptr<engine::Writer> myWriter_;
+    std::unique_ptr<engine::Preview> m_pPreviewRec_;
+    std::unique_ptr<engine::Player> m_objPlaylist_;
+    std::unique_ptr<engine::Preview> m_pPreviewPlay_;
+    std::unique_ptr<engine::Writer> myWriter_Export_;
+    std::unique_ptr<engine::Renderer> m_objRenderer_;
+    std::shared_ptr<TEvents> m_objEvents_;
+    std::shared_ptr<TEvents> m_objEvents_Player_;
+    std::shared_ptr<TEvents> m_objEvents_Export_;
+
     QString pastaPrograma_;
     QString pastaStorage_;
     QString parametrosCodec_;

@@ -10,9 +10,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "shell/accessibility.h"
-#include "shell/level_bar.h"
-#include "shell/stretch.h"
 #include "app/title_strip.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
@@ -22,17 +19,13 @@
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/clip_row_delegate.h"
 #include "data/dataset_table_model.h"
-#include "catalogue/media_inspection.h"
-#include "engine/sources/live_source.h"
-#include "engine/player/player.h"
-#include "engine/consumers/preview.h"
-#include "engine/consumers/renderer.h"
-#include "engine/consumers/writer.h"
 #include "export/storage_tab.h"
-#include "playback/engine_events.h"
 #include "playback/player_controller.h"
 #include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
+#include "shell/accessibility.h"
+#include "shell/level_bar.h"
+#include "shell/stretch.h"
 
 namespace app {
 
@@ -148,13 +141,7 @@ TFrmPrincipal::~TFrmPrincipal() {
     recording_ = nullptr;
     delete browser_;
     browser_ = nullptr;
-    // Consumers go before the producers they are started on.
-    myWriter_.reset();
-    m_objRenderer_.reset();
-    m_pPreviewPlay_.reset();
-    m_objPlaylist_.reset();
-    m_pPreviewRec_.reset();
-    m_objIngest_.reset();
+    // The desk, a member, goes next with its engine objects.
 }
 
 void TFrmPrincipal::buildPictures() {

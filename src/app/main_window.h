@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/desk.h"
+
 class QAction;
 class QDialog;
 class QFrame;
@@ -37,23 +39,12 @@ class PlayerController;
 namespace catalogue {
 class CatalogueBrowser;
 class CatalogueTab;
-class MediaInspector;
-class TDM;
 }  // namespace catalogue
-namespace engine {
-class LiveSource;
-class Player;
-class Preview;
-class Renderer;
-class Writer;
-}  // namespace engine
 namespace setup {
 class TFrmSetup;
 }
-namespace playback {
-class TEvents;
-}
 namespace exporting {
+class StorageBrowser;
 class StorageTab;
 }
 
@@ -119,10 +110,10 @@ public:
     // ---- Lifecycle (main_window_lifecycle.cpp) ----
 
     // Stretches the window to the screen, applies the floating-point mode, disables the close
-    // command and creates every engine object, then starts the previews and sets the caption.
-    // False when the engine objects could not be made: the operator has been told and the
-    // program must end. `dm` is the data module (not owned).
-    bool FormCreate(catalogue::TDM* dm);
+    // command, has the desk create every engine object and start the previews, makes the
+    // controllers and sets the caption. False when the engine objects could not be made: the
+    // operator has been told and the program must end.
+    bool FormCreate();
     // First show: settings, device configuration, catalogue, grid fit, menu, splash.
     void FormShow();
     // Reloads the settings into the window; a flag that is not a boolean text raises.
@@ -136,8 +127,6 @@ public:
     void Setup1Click();
     void Clientes1Click();
     void TipoMidiaClick();
-    void formata_video();
-    void formata_audio();
     void mostraAviso(const QString& texto);
 
     // Asks the window to close as a request from outside would (the close button does nothing).
@@ -150,32 +139,19 @@ public:
     // The screen width used by the first-show grid rule (the real screen unless a test sets it).
     void setScreenWidthForTest(int width) { screenWidthForTest_ = width; }
 
-    // Shared working state.
-    QString pastaPrograma;
-    QString pastaStorage;
-    QString parametrosCodec;
-    QString mapaAudio;
-    QString modoRemapAudio;
-    int indiceFormatoVideo = 0;
-    int indiceFormatoAudio = 0;
+    // The desk's working state, engine objects and cross-panel actions.
+    Desk& desk() { return desk_; }
+    const Desk& desk() const { return desk_; }
 
-    // Engine objects, owned for the whole run (null until FormCreate).
-    engine::LiveSource* m_objIngest() const { return m_objIngest_.get(); }
-    engine::Preview* m_pPreviewRec() const { return m_pPreviewRec_.get(); }
-    engine::Preview* m_pPreviewPlay() const { return m_pPreviewPlay_.get(); }
-    engine::Player* m_objPlaylist() const { return m_objPlaylist_.get(); }
-    engine::Renderer* m_objRenderer() const { return m_objRenderer_.get(); }
-    engine::Writer* myWriter() const { return myWriter_.get(); }
+    // The controllers of each area, made by FormCreate (null before).
     capture::RecordingController* recording() const { return recording_; }
     playback::PlayerController* player() const { return player_; }
-    catalogue::MediaInspector* inspector() const { return inspector_.get(); }
     catalogue::CatalogueBrowser* browser() const { return browser_; }
     setup::TFrmSetup* setupDialog() const { return setup_; }
     // Fills the output device list from the renderer, leaving out "WebRTC"; with no device the
     // output switch and the list are disabled.
     void fillRendererList();
     capture::LivePreviewController* livePreview() const { return livePreview_; }
-    catalogue::TDM* dataModule() const { return dm_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -183,7 +159,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createEngineObjects();
+    void createControllers();
     void showSetupDialog();
     void runModal(QDialog* dialog);
     QSize screenClientSize() const;
@@ -204,6 +180,7 @@ private:
     QTabWidget* PageControlSetup_ = nullptr;
     catalogue::CatalogueTab* catalogueTab_ = nullptr;
     exporting::StorageTab* storageTab_ = nullptr;
+    exporting::StorageBrowser* storageBrowser_ = nullptr;  // child QObject
     QWidget* TbMonitor_ = nullptr;
     capture::RecSettingsGroup* recSettingsGroup_ = nullptr;
     playback::PlayerSettingsGroup* playerSettingsGroup_ = nullptr;
@@ -225,21 +202,10 @@ private:
     QTimer* TimerRec_ = nullptr;
     QTimer* TimerDelay_ = nullptr;
 
-    catalogue::TDM* dm_ = nullptr;
-    std::unique_ptr<engine::LiveSource> m_objIngest_;
-    std::unique_ptr<engine::Preview> m_pPreviewRec_;
-    std::unique_ptr<engine::Preview> m_pPreviewPlay_;
-    std::unique_ptr<engine::Player> m_objPlaylist_;
-    std::unique_ptr<engine::Renderer> m_objRenderer_;
-    std::unique_ptr<engine::Writer> myWriter_;
-    capture::RecordingController* recording_ = nullptr;  // child QObject
-    playback::PlayerController* player_ = nullptr;       // child QObject
-    std::unique_ptr<catalogue::MediaInspector> inspector_;
-    catalogue::CatalogueBrowser* browser_ = nullptr;  // child QObject
-    setup::TFrmSetup* setup_ = nullptr;               // child window, made on first use and kept
-    std::shared_ptr<playback::TEvents> m_objEvents;
-    std::shared_ptr<playback::TEvents> m_objEvents_Player;
-    std::shared_ptr<playback::TEvents> m_objEvents_Export;
+    capture::RecordingController* recording_ = nullptr;      // child QObject
+    playback::PlayerController* player_ = nullptr;           // child QObject
+    catalogue::CatalogueBrowser* browser_ = nullptr;         // child QObject
+    setup::TFrmSetup* setup_ = nullptr;                      // child window, made on first use and kept
     capture::LivePreviewController* livePreview_ = nullptr;  // child QObject
     QWidget* splash_ = nullptr;
     std::function<void(QDialog*)> modalRunner_;
@@ -247,6 +213,9 @@ private:
     bool shown_ = false;
     bool closingFromOutside_ = false;
     int screenWidthForTest_ = 0;
+    // The controllers work on the desk's objects: the destructor deletes them before the desk
+    // goes; the pictures the previews draw in are widgets of the window and outlive it.
+    Desk desk_;
 };
 
 }  // namespace app

@@ -21,9 +21,6 @@
 #include "app/floating_point.h"
 #include "app/main_window.h"
 #include "app/release.h"
-#include "shell/dialogs.h"
-#include "shell/led.h"
-#include "shell/settings_store.h"
 #include "app/title_strip.h"
 #include "app/varnel_application.h"
 #include "capture/live_preview_controller.h"
@@ -35,21 +32,24 @@
 #include "catalogue/clients_register.h"
 #include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
-#include "data/database_error.h"
-#include "data/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
 #include "catalogue/media_types_register.h"
-#include "engine/core/error.h"
-#include "engine/sources/live_source.h"
-#include "engine/player/player.h"
+#include "data/database_error.h"
+#include "data/dataset_table_model.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/renderer.h"
 #include "engine/consumers/writer.h"
+#include "engine/core/error.h"
+#include "engine/player/player.h"
+#include "engine/sources/live_source.h"
+#include "export/storage_browser.h"
 #include "export/storage_tab.h"
-#include "playback/engine_events.h"
 #include "playback/player_controller.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
+#include "shell/dialogs.h"
+#include "shell/led.h"
+#include "shell/settings_store.h"
 
 namespace app {
 
@@ -58,16 +58,8 @@ namespace {
 constexpr char kCreateFailed[] = "Não foi possível criar os objetos do sistema: \r\n";
 constexpr char kConnectFailed1[] = " Não foi possível conectar com o banco \r\n";
 constexpr char kConnectFailed2[] = " configure o caminho do banco de dados ";
-constexpr char kIngestName[] = "Ingest Live";
-constexpr char kPlayerName[] = "Video Player";
 constexpr char kRendererType[] = "renderer";
 constexpr char kDeviceConfigFile[] = "capture_card.xml";
-
-// Sets the output (side 1) video and audio formats of `object` at list positions.
-void setFormatsAt(engine::FormatControl& object, int video, int audio) {
-    object.setVideoFormat(engine::kSideOutput, object.videoFormatAt(engine::kSideOutput, video));
-    object.setAudioFormat(engine::kSideOutput, object.audioFormatAt(engine::kSideOutput, audio));
-}
 
 QString programFolder() {
     QString folder = QCoreApplication::applicationDirPath();
@@ -88,21 +80,22 @@ QSize TFrmPrincipal::screenClientSize() const {
     return size;
 }
 
-bool TFrmPrincipal::FormCreate(catalogue::TDM* dm) {
-    dm_ = dm;
+bool TFrmPrincipal::FormCreate() {
     move(0, 0);
     stretchToScreen(screenClientSize());
     applyFloatingPointMode();
     // The close command is off: the title bar has no close button and closeEvent() refuses
     // every close that is not a request from outside.
     try {
-        createEngineObjects();
+        desk_.createEngineObjects(panelPreviewRec(), panelPreviewPlay());
     } catch (const std::exception& error) {
         mostraAviso(QString::fromLatin1(kCreateFailed) + QString::fromUtf8(error.what()));
         return false;
     }
+    fillRendererList();
+    createControllers();
     setWindowTitle(QString::fromUtf8(kMainWindowCaption));
-    pastaPrograma = programFolder();
+    desk_.setPastaPrograma(programFolder());
     created_ = true;
     connect(TimerAgenda(), &QTimer::timeout, this, &TFrmPrincipal::TimerAgendaTimer);
     connect(Sair1(), &QAction::triggered, this, &TFrmPrincipal::Sair1Click);
@@ -113,82 +106,25 @@ bool TFrmPrincipal::FormCreate(catalogue::TDM* dm) {
     return true;
 }
 
-void TFrmPrincipal::createEngineObjects() {
-    using namespace shell::settings;
-    m_objIngest_ = std::make_unique<engine::LiveSource>();
-    myWriter_ = std::make_unique<engine::Writer>();
-    m_objIngest_->setProperty(engine::kPropVancCapture, "true");
-    m_objIngest_->setProperty(engine::kPropVancCaptureCc, "true");
-    m_objIngest_->setProperty(engine::kPropVancCaptureAnc, "true");
-    myWriter_->setProperty(engine::kPropPlayWhileRec, "true");
-    myWriter_->setProperty(engine::kPropEmbedCc, "true");
+void TFrmPrincipal::createControllers() {
+    connect(&desk_, &Desk::statusTextRequested, this, &TFrmPrincipal::setStatusText);
 
-    m_pPreviewRec_ = std::make_unique<engine::Preview>();
-    m_objIngest_->setName(QString::fromLatin1(kIngestName));
-    // The player's STOP, for the player's end of file; the controller exists by the time any
-    // event can arrive (the player only plays once the window is up).
-    auto stop = [this] {
-        if (player_ != nullptr) player_->stop();
-    };
-    m_objEvents = std::make_shared<playback::TEvents>(stop);
-    m_objIngest_->addEventSink(m_objEvents, playback::kCookieLive);
-
-    m_objPlaylist_ = std::make_unique<engine::Player>();
-    m_objPlaylist_->setName(QString::fromLatin1(kPlayerName));
-    m_pPreviewPlay_ = std::make_unique<engine::Preview>();
-    m_objEvents_Player = std::make_shared<playback::TEvents>(stop);
-    m_objPlaylist_->setProperty(engine::kPropLoop, "false");
-    m_objPlaylist_->addEventSink(m_objEvents_Player, playback::kCookiePlayer);
-
-    inspector_ = std::make_unique<catalogue::MediaInspector>();
-    m_objEvents_Export = std::make_shared<playback::TEvents>(stop);
-
-    // Player output formats (side 1) at the stored positions.
-    setFormatsAt(*m_objPlaylist_, shell::settingIndex(shell::acessaRegistro(kRead, kVideoFormatOut, "")),
-                 shell::settingIndex(shell::acessaRegistro(kRead, kAudioFormatOut, "")));
-
-    indiceFormatoVideo = shell::settingIndex(shell::acessaRegistro(kRead, kVideoFormat, ""));
-    indiceFormatoAudio = shell::settingIndex(shell::acessaRegistro(kRead, kAudioFormat, ""));
-    formata_video();
-    formata_audio();
-
-    m_objRenderer_ = std::make_unique<engine::Renderer>();
-    // The live input's positions name entries of another list: a position the renderer's list
-    // does not have leaves its format as it is instead of stopping the program.
-    if (indiceFormatoVideo < m_objRenderer_->videoFormatCount(engine::kSideOutput) &&
-        indiceFormatoAudio < m_objRenderer_->audioFormatCount(engine::kSideOutput)) {
-        setFormatsAt(*m_objRenderer_, indiceFormatoVideo, indiceFormatoAudio);
-    }
-    fillRendererList();
-
-    // Live preview: audio off, video on, started on the live source.
-    m_pPreviewRec_->setWindow(panelPreviewRec());
-    m_pPreviewRec_->enable(QString(), false, true);
-    m_objIngest_->start();
-    m_pPreviewRec_->start(m_objIngest_.get());
-    // Player preview: audio off, video on; the empty player shows its background.
-    m_pPreviewPlay_->setWindow(panelPreviewPlay());
-    m_pPreviewPlay_->enable(QString(), false, true);
-    m_objPlaylist_->setBackground(QString::fromLatin1(engine::kBackgroundColorBars));
-    m_objPlaylist_->play();
-    m_pPreviewPlay_->start(m_objPlaylist_.get());
-
-    browser_ = new catalogue::CatalogueBrowser(catalogueTab(), dm_, inspector_.get(), this);
-    recording_ = new capture::RecordingController(
-        recordingPanel(), recSettingsGroup(), VUIngest(), TimerRec(), myWriter_.get(), m_objIngest_.get(),
-        dm_, inspector_.get(), [this] { return pastaStorage; }, [this] { return parametrosCodec; }, {}, this);
-    player_ = new playback::PlayerController(
-        playerPanel(), VUPlay(), TimerPlay(), Forward(), Rewind(), m_objPlaylist_.get(),
-        m_pPreviewPlay_.get(), dm_, browser_, inspector_.get(),
-        [this](const QString& text) { setStatusText(text); },
-        [this] { return recording_->arquivoGravacao(); }, this);
-    player_->setStopExtras({}, [this] { recordingPanel()->EdCodigo()->clear(); });
-    connect(browser_, &catalogue::CatalogueBrowser::statusTextRequested, this, &TFrmPrincipal::setStatusText);
+    browser_ = new catalogue::CatalogueBrowser(catalogueTab(), &desk_.dataModule(), &desk_.inspector(), this);
+    connect(browser_, &catalogue::CatalogueBrowser::statusTextRequested, &desk_, &Desk::showStatus);
     connect(browser_, &catalogue::CatalogueBrowser::clientRegisterRequested, this, [this] {
-        auto* clientes = new catalogue::TFrmClientes(dm_, this);
+        auto* clientes = new catalogue::TFrmClientes(&desk_.dataModule(), this);
         clientes->setSelectionMode(1);
         runModal(clientes);
     });
+
+    storageBrowser_ = new exporting::StorageBrowser(desk_, storageTab(), &desk_.inspector(), this);
+    // A clip's file deleted with its record changes the storage folder's list.
+    connect(&desk_.dataModule(), &catalogue::TDM::storageChanged, &desk_, &Desk::requestStorageListRefresh);
+
+    recording_ = new capture::RecordingController(desk_, recordingPanel(),
+                                                  {recSettingsGroup(), VUIngest(), TimerRec()}, this);
+    player_ = new playback::PlayerController(desk_, playerPanel(),
+                                             {VUPlay(), TimerPlay(), Forward(), Rewind()}, browser_, this);
 
     capture::LivePreviewController::Controls controls;
     controls.ChkVUREC = recordingPanel()->ChkVUREC();
@@ -198,33 +134,23 @@ void TFrmPrincipal::createEngineObjects() {
     controls.checkBoxVideo = recSettingsGroup()->checkBoxVideo();
     controls.checkBoxAudio = recSettingsGroup()->checkBoxAudio();
     controls.panelPreviewRec = panelPreviewRec();
-    QCheckBox* audioPlay = playerSettingsGroup()->checkBoxAudioPlay();
-    livePreview_ = new capture::LivePreviewController(
-        controls, m_pPreviewRec_.get(), [audioPlay] { return audioPlay->isChecked(); }, this);
+    controls.checkBoxAudioPlay = playerSettingsGroup()->checkBoxAudioPlay();
+    livePreview_ = new capture::LivePreviewController(desk_, controls, this);
 }
 
 void TFrmPrincipal::fillRendererList() {
     QCheckBox* output = playerSettingsGroup()->checkBoxOutput();
     QComboBox* list = playerSettingsGroup()->ComboBoxRenderer();
     list->clear();
-    const int count = m_objRenderer_ ? m_objRenderer_->deviceCount(QString::fromLatin1(kRendererType)) : 0;
+    const int count =
+        desk_.hasEngineObjects() ? desk_.renderer().deviceCount(QString::fromLatin1(kRendererType)) : 0;
     output->setEnabled(count > 0);
     list->setEnabled(count > 0);
     for (int i = 0; i < count; ++i) {
-        const QString name = m_objRenderer_->deviceAt(QString::fromLatin1(kRendererType), i).name;
+        const QString name = desk_.renderer().deviceAt(QString::fromLatin1(kRendererType), i).name;
         if (name != QLatin1String("WebRTC")) list->addItem(name);
     }
     if (list->count() > 0) list->setCurrentIndex(0);
-}
-
-void TFrmPrincipal::formata_video() {
-    const engine::VideoFormat format = m_objIngest_->videoFormatAt(engine::kSideInput, indiceFormatoVideo);
-    m_objIngest_->setVideoFormat(engine::kSideInput, format);
-}
-
-void TFrmPrincipal::formata_audio() {
-    const engine::AudioFormat format = m_objIngest_->audioFormatAt(engine::kSideInput, indiceFormatoAudio);
-    m_objIngest_->setAudioFormat(engine::kSideInput, format);
 }
 
 void TFrmPrincipal::showEvent(QShowEvent* event) {
@@ -244,30 +170,29 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
 
 void TFrmPrincipal::FormShow() {
     leconfig();
-    const QString deviceConfig = pastaPrograma + QString::fromLatin1(kDeviceConfigFile);
+    const QString deviceConfig = desk_.pastaPrograma() + QString::fromLatin1(kDeviceConfigFile);
     if (QFileInfo::exists(deviceConfig)) {
-        for (const QString& skipped : m_objIngest_->load(deviceConfig)) {
+        for (const QString& skipped : desk_.liveSource().load(deviceConfig)) {
             std::fprintf(stderr, "%s\n", qPrintable(skipped));  // a device no longer fitted
         }
     }
-    const QString path = catalogue::configuredDatabasePath(pastaPrograma);
-    if (dm_ != nullptr) {
-        try {
-            dm_->conecta(path, catalogue::TDM::OpenOrder::MainWindow);
-            if (browser_ != nullptr) browser_->montaFiltro();
-        } catch (const std::exception&) {
-            shell::showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
-                                  QString::fromUtf8(kConnectFailed2));
-            showSetupDialog();
-        }
+    const QString path = catalogue::configuredDatabasePath(desk_.pastaPrograma());
+    try {
+        desk_.dataModule().conecta(path, catalogue::TDM::OpenOrder::MainWindow);
+        if (browser_ != nullptr) browser_->montaFiltro();
+    } catch (const std::exception&) {
+        shell::showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
+                                     QString::fromUtf8(kConnectFailed2));
+        showSetupDialog();
     }
     const int screenWidth = screenWidthForTest_ > 0 ? screenWidthForTest_
                             : screen() != nullptr   ? screen()->geometry().width()
                                                     : 0;
     if (browser_ != nullptr) {
         browser_->fitColumnsToScreen(screenWidth);
-        browser_->setStorageFolder(pastaStorage);
+        browser_->setStorageFolder(desk_.pastaStorage());
     }
+    if (storageBrowser_ != nullptr) storageBrowser_->showStartState();
     attachMainMenu();
     if (splash_ != nullptr) splash_->hide();
     // Start-up timing (bench/startup.sh): end as soon as the first show is complete.
@@ -277,14 +202,15 @@ void TFrmPrincipal::FormShow() {
 
 void TFrmPrincipal::leconfig() {
     using namespace shell::settings;
-    parametrosCodec = shell::acessaRegistro(kRead, kParametrosCodec, "");
+    desk_.setParametrosCodec(shell::acessaRegistro(kRead, kParametrosCodec, ""));
     QString storage = shell::acessaRegistro(kRead, kStorage, "");
     if (storage.isEmpty() || !QFileInfo(storage).isDir())
         storage = QDir::homePath() + QStringLiteral("/Storage");
     while (storage.size() > 1 && storage.endsWith(u'/')) storage.chop(1);
-    pastaStorage = storage;
-    storageTab()->LabelStorage()->setText(pastaStorage);
-    catalogueTab()->ChKInterrogar()->setChecked(shell::settingFlag(shell::acessaRegistro(kRead, kInterrogar, "0")));
+    desk_.setPastaStorage(storage);
+    storageTab()->LabelStorage()->setText(storage);
+    catalogueTab()->ChKInterrogar()->setChecked(
+        shell::settingFlag(shell::acessaRegistro(kRead, kInterrogar, "0")));
     recordingPanel()->EdCodigo()->setFocus();
     // Both audio states are read before either box is set: the live side's handler stores the
     // player's state too, and must not overwrite it before it is read back.
@@ -303,9 +229,9 @@ void TFrmPrincipal::leconfig() {
     bool ok = false;
     const int value = quality.toInt(&ok);
     if (ok) recSettingsGroup()->numericDelayQuality()->setValue(value);
-    mapaAudio = shell::acessaRegistro(kRead, kAudioMap, "");
-    modoRemapAudio = shell::acessaRegistro(kRead, kAudioRemapMode, "0");
-    recordingPanel()->CHKAudioRemap()->setChecked(modoRemapAudio == QLatin1String("1"));
+    desk_.setMapaAudio(shell::acessaRegistro(kRead, kAudioMap, ""));
+    desk_.setModoRemapAudio(shell::acessaRegistro(kRead, kAudioRemapMode, "0"));
+    recordingPanel()->CHKAudioRemap()->setChecked(desk_.modoRemapAudio() == QLatin1String("1"));
 }
 
 void TFrmPrincipal::TimerAgendaTimer() {
@@ -315,8 +241,9 @@ void TFrmPrincipal::TimerAgendaTimer() {
 
 void TFrmPrincipal::FormKeyDown(int key) {
     if (key != Qt::Key_Escape) return;
-    if (m_pPreviewRec_) m_pPreviewRec_->setFullScreen(QString(), false, 0);
-    if (m_pPreviewPlay_) m_pPreviewPlay_->setFullScreen(QString(), false, 0);
+    if (!desk_.hasEngineObjects()) return;
+    desk_.previewRec().setFullScreen(QString(), false, 0);
+    desk_.previewPlay().setFullScreen(QString(), false, 0);
 }
 
 bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event) {
@@ -347,11 +274,15 @@ void TFrmPrincipal::requestExternalClose() {
 }
 
 void TFrmPrincipal::FormClose() {
-    if (m_objIngest_) m_objIngest_->close();
-    if (m_objRenderer_) m_objRenderer_->close();
+    if (storageBrowser_ != nullptr) storageBrowser_->cancelCopy();
+    if (!desk_.hasEngineObjects()) return;
+    desk_.liveSource().close();
+    desk_.renderer().close();
 }
 
 void TFrmPrincipal::Sair1Click() {
+    // A copy in progress is the operator's to cancel: asked first, then cancelled cleanly.
+    if (storageBrowser_ != nullptr && !storageBrowser_->confirmClose()) return;
     // exit(), not quit(): quit() first asks every window to close, and this window refuses
     // every close that does not come from outside.
     QCoreApplication::exit(0);
@@ -366,8 +297,8 @@ void TFrmPrincipal::runModal(QDialog* dialog) {
 }
 
 void TFrmPrincipal::showSetupDialog() {
-    if (setup_ == nullptr) setup_ = new setup::TFrmSetup(dm_, pastaPrograma, this);
-    setup_->setStorageFolder(pastaStorage);
+    if (setup_ == nullptr) setup_ = new setup::TFrmSetup(&desk_.dataModule(), desk_.pastaPrograma(), this);
+    setup_->setStorageFolder(desk_.pastaStorage());
     runModal(setup_);
 }
 
@@ -378,11 +309,11 @@ void TFrmPrincipal::Setup1Click() {
 
 void TFrmPrincipal::Clientes1Click() {
     // Made at each opening; it deletes itself when closed.
-    runModal(new catalogue::TFrmClientes(dm_, this));
+    runModal(new catalogue::TFrmClientes(&desk_.dataModule(), this));
 }
 
 void TFrmPrincipal::TipoMidiaClick() {
-    runModal(new catalogue::TFrmTipo(dm_, pastaPrograma, pastaStorage, this));
+    runModal(new catalogue::TFrmTipo(&desk_.dataModule(), desk_.pastaPrograma(), desk_.pastaStorage(), this));
 }
 
 void TFrmPrincipal::mostraAviso(const QString& texto) { shell::mostraAviso(this, texto); }

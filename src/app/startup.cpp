@@ -16,7 +16,6 @@
 #include "app/single_instance.h"
 #include "app/splash_window.h"
 #include "app/varnel_application.h"
-#include "catalogue/data_module.h"
 #include "engine/core/engine.h"
 
 namespace app {
@@ -98,9 +97,8 @@ int runProgram(int& argc, char** argv) {
     splash.repaint();
     QCoreApplication::processEvents();
 
-    catalogue::TDM dataModule;
     TFrmPrincipal window;
-    if (!window.FormCreate(&dataModule)) return 1;
+    if (!window.FormCreate()) return 1;
     window.setSplash(&splash);
     window.show();
     instance.listen(&window);

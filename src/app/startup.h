@@ -1,6 +1,6 @@
 #pragma once
 // The program's start-up sequence: engine probe, running-copy test, style and title, splash,
-// data module, main window, event loop.
+// main window (with the desk and its data module), event loop.
 
 namespace app {
 

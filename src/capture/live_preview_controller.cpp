@@ -3,9 +3,10 @@
 #include <QCheckBox>
 #include <QEvent>
 
-#include "shell/settings_store.h"
+#include "app/desk.h"
 #include "engine/captions/closed_caption_display.h"
 #include "engine/consumers/preview.h"
+#include "shell/settings_store.h"
 
 namespace capture {
 
@@ -17,12 +18,8 @@ void applyLevelOverlay(engine::Preview* preview, bool on) {
     preview->setProperty(engine::kPropOverlayRmsColor, QStringLiteral("blue"));
 }
 
-LivePreviewController::LivePreviewController(const Controls& controls, engine::Preview* previewRec,
-                                             std::function<bool()> playerAudioPreview, QObject* parent)
-    : QObject(parent),
-      c_(controls),
-      m_pPreviewRec(previewRec),
-      playerAudioPreview_(std::move(playerAudioPreview)) {
+LivePreviewController::LivePreviewController(app::Desk& desk, const Controls& controls, QObject* parent)
+    : QObject(parent), c_(controls), m_pPreviewRec(&desk.previewRec()) {
     // toggled, not clicked: a box set by the program acts as the operator's click would.
     connect(c_.ChkVUREC, &QCheckBox::toggled, this, &LivePreviewController::ChkVURECClick);
     connect(c_.CheckBoxCC, &QCheckBox::toggled, this, &LivePreviewController::CheckBoxCCClick);
@@ -70,7 +67,7 @@ void LivePreviewController::checkBoxVideoClick() {
     if (!storing_) return;
     using namespace shell::settings;
     shell::acessaRegistro(kWrite, kPreviewAudioIngest, c_.checkBoxAudio->isChecked() ? "1" : "0");
-    const bool player = playerAudioPreview_ && playerAudioPreview_();
+    const bool player = c_.checkBoxAudioPlay != nullptr && c_.checkBoxAudioPlay->isChecked();
     shell::acessaRegistro(kWrite, kPreviewAudioPlayer, player ? "1" : "0");
 }
 

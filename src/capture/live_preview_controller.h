@@ -1,16 +1,18 @@
 #pragma once
 // The live picture's switches: level overlay, closed captions, aspect ratio, deinterlacing, video
 // and audio preview, and full screen on a double click. Each switch acts on the live preview at
-// once; only the audio preview states are stored. Owned by the main window; all of it runs on the
-// user-interface thread.
+// once; only the audio preview states are stored. Works on the desk's live preview. Owned by the
+// main window; all of it runs on the user-interface thread.
 
 #include <QObject>
-#include <functional>
 #include <memory>
 
 class QCheckBox;
 class QWidget;
 
+namespace app {
+class Desk;
+}
 namespace engine {
 class ClosedCaptionDisplay;
 class Preview;
@@ -29,12 +31,12 @@ public:
         QCheckBox* checkBoxVideo = nullptr;
         QCheckBox* checkBoxAudio = nullptr;
         QWidget* panelPreviewRec = nullptr;
+        // The player's "Audio Preview": its state is stored with the live one.
+        QCheckBox* checkBoxAudioPlay = nullptr;
     };
 
-    // `previewRec` is the live preview (not owned); `playerAudioPreview` tells whether the
-    // player's "Audio Preview" box is ticked at the moment of a click.
-    LivePreviewController(const Controls& controls, engine::Preview* previewRec,
-                          std::function<bool()> playerAudioPreview, QObject* parent = nullptr);
+    // Nothing is owned; the desk and every control must outlive the controller.
+    LivePreviewController(app::Desk& desk, const Controls& controls, QObject* parent = nullptr);
     ~LivePreviewController() override;
 
     void ChkVURECClick();
@@ -56,7 +58,6 @@ protected:
 private:
     Controls c_;
     engine::Preview* m_pPreviewRec;
-    std::function<bool()> playerAudioPreview_;
     std::shared_ptr<engine::ClosedCaptionDisplay> m_objClosedCaptionsREC;
     bool storing_ = true;
 };

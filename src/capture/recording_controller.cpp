@@ -10,17 +10,18 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "shell/dialogs.h"
-#include "shell/funcoes.h"
-#include "shell/settings_store.h"
-#include "shell/level_meter.h"
+#include "app/desk.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_inspection.h"
-#include "engine/sources/live_source.h"
-#include "engine/core/object.h"
 #include "engine/consumers/writer.h"
+#include "engine/core/object.h"
+#include "engine/sources/live_source.h"
+#include "shell/dialogs.h"
+#include "shell/funcoes.h"
+#include "shell/level_meter.h"
+#include "shell/settings_store.h"
 
 namespace capture {
 
@@ -83,28 +84,14 @@ bool isSafeFileName(const QString& name) {
     return true;
 }
 
-RecordingController::RecordingController(RecordingPanel* panel, RecSettingsGroup* recSettings,
-                                         shell::LevelBar* VUIngest, QTimer* TimerRec, engine::Writer* myWriter,
-                                         engine::LiveSource* m_objIngest, catalogue::TDM* dm,
-                                         catalogue::MediaInspector* inspector,
-                                         std::function<QString()> pastaStorage,
-                                         std::function<QString()> parametrosCodec,
-                                         std::function<void()> refreshStorageList, QObject* parent)
-    : QObject(parent),
-      panel_(panel),
-      recSettings_(recSettings),
-      VUIngest_(VUIngest),
-      TimerRec_(TimerRec),
-      myWriter_(myWriter),
-      m_objIngest_(m_objIngest),
-      dm_(dm),
-      inspector_(inspector),
-      pastaStorage_(std::move(pastaStorage)),
-      parametrosCodec_(std::move(parametrosCodec)),
-      refreshStorageList_(std::move(refreshStorageList)) {
+RecordingController::RecordingController(app::Desk& desk, RecordingPanel* panel, const WindowParts& parts,
+                                         QObject* parent)
+    : QObject(parent), desk_(desk), panel_(panel), parts_(parts) {
     connect(panel_->BtRec(), &QPushButton::clicked, this, &RecordingController::BtRecClick);
     connect(panel_->BtStopRec(), &QPushButton::clicked, this, &RecordingController::BtStopRecClick);
-    connect(TimerRec_, &QTimer::timeout, this, &RecordingController::TimerRecTimer);
+    connect(parts_.TimerRec, &QTimer::timeout, this, &RecordingController::TimerRecTimer);
+    // The player's STOP clears the code box.
+    connect(&desk_, &app::Desk::recordingCodeClearRequested, panel_->EdCodigo(), &QLineEdit::clear);
     panel_->EdCodigo()->installEventFilter(this);
 }
 
@@ -118,15 +105,14 @@ bool RecordingController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RecordingController::BtRecClick() {
-    data::Dataset& clips = dm_->Sql_Clips();
-    if (clips.state() == data::Dataset::State::Edit ||
-        clips.state() == data::Dataset::State::Insert) {
+    data::Dataset& clips = desk_.dataModule().Sql_Clips();
+    if (clips.state() == data::Dataset::State::Edit || clips.state() == data::Dataset::State::Insert) {
         shell::mostraAviso(panel_, utf8(kClipInEditWarning));
         return;
     }
 
     const QString ext = shell::acessaRegistro(QStringLiteral("ler"), shell::settings::kExtensao,
-                                            QString::fromLatin1(kDefaultExtension));
+                                              QString::fromLatin1(kDefaultExtension));
 
     // The code: the typed number, or the next number after the list's last ID that no listed clip
     // uses yet.
@@ -136,7 +122,7 @@ void RecordingController::BtRecClick() {
     if (!typed.isEmpty()) {
         n = textAsInteger(typed, 0);
     } else {
-        data::Dataset& list = dm_->sql_clips_pesquisa();
+        data::Dataset& list = desk_.dataModule().sql_clips_pesquisa();
         list.last();
         n = list.field(QStringLiteral("ID")).asInteger() + 1;
         while (list.locate(QStringLiteral("codigo"), clipCodeText(n))) ++n;
@@ -162,9 +148,11 @@ void RecordingController::BtRecClick() {
         shell::mostraAviso(panel_, utf8(kLongNameWarning).arg(kMaxFileNameBytes));
         return;
     }
-    const QString arquivo = pastaStorage_() + QLatin1Char('/') + fileName;
+    const QString arquivo = desk_.pastaStorage() + QLatin1Char('/') + fileName;
 
-    const int s = myWriter_->state();
+    engine::Writer& myWriter = desk_.recordingWriter();
+    engine::LiveSource& m_objIngest = desk_.liveSource();
+    const int s = myWriter.state();
     const bool resumes = s == engine::kStatePaused || s == engine::kStateRunning;
     if (!resumes) {
         // The writer would overwrite the file, and with it a clip already recorded.
@@ -176,24 +164,25 @@ void RecordingController::BtRecClick() {
     }
 
     if (fileCode != typed) edit->setText(fileCode);
-    arquivoGravacao_ = arquivo;
+    desk_.setArquivoGravacao(arquivo);
 
     if (s == engine::kStatePaused) {
-        myWriter_->start(m_objIngest_);
+        myWriter.start(&m_objIngest);
     } else if (s == engine::kStateRunning) {
-        myWriter_->setOutput(QString(), QString());
+        myWriter.setOutput(QString(), QString());
     } else {
         // A writer that cannot start throws here, before anything is shown or recorded.
-        myWriter_->setOutput(arquivo, parametrosCodec_());
-        myWriter_->setProperty(QString::fromLatin1(engine::kPropPlayWhileRec), QStringLiteral("true"));
-        myWriter_->setProperty(QString::fromLatin1(engine::kPropEmbedCc), QStringLiteral("true"));
-        myWriter_->start(m_objIngest_);
+        myWriter.setOutput(arquivo, desk_.parametrosCodec());
+        myWriter.setProperty(QString::fromLatin1(engine::kPropPlayWhileRec), QStringLiteral("true"));
+        myWriter.setProperty(QString::fromLatin1(engine::kPropEmbedCc), QStringLiteral("true"));
+        myWriter.start(&m_objIngest);
         panel_->LblStatusRec()->setText(QString::fromLatin1(kRecStatus));
         panel_->LblStatusRec()->setStyleSheet(QString::fromLatin1(kRecStatusStyle));
-        refreshStorage();
-        TimerRec_->start();
-        recSettings_->CheckBoxDelay()->setEnabled(false);
+        desk_.requestStorageListRefresh();
+        parts_.TimerRec->start();
+        parts_.recSettings->CheckBoxDelay()->setEnabled(false);
     }
+    desk_.setRecording(true);
 
     appendClip(arquivo, codigo, titulo);
 
@@ -202,8 +191,8 @@ void RecordingController::BtRecClick() {
 }
 
 void RecordingController::appendClip(const QString& arquivo, const QString& codigo, const QString& titulo) {
-    data::Dataset& clips = dm_->Sql_Clips();
-    data::Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& clips = desk_.dataModule().Sql_Clips();
+    data::Dataset& list = desk_.dataModule().sql_clips_pesquisa();
     const ControlsDisabled frozen(clips);
 
     clips.append();
@@ -217,8 +206,9 @@ void RecordingController::appendClip(const QString& arquivo, const QString& codi
     // The class comes from the list's current row (the row the code search stopped on, or the
     // operator's choice); a failed inspection keeps the class of the last good one.
     const QString listed = list.field(QStringLiteral("ARQUIVO")).asString();
-    if (!listed.isEmpty()) inspector_->verificaIngest(listed);
-    clips.field(QStringLiteral("FORMATO")).setAsString(inspector_->padraoVideo());
+    catalogue::MediaInspector& inspector = desk_.inspector();
+    if (!listed.isEmpty()) inspector.verificaIngest(listed);
+    clips.field(QStringLiteral("FORMATO")).setAsString(inspector.padraoVideo());
 
     clips.post();
     clips.refresh();
@@ -227,29 +217,27 @@ void RecordingController::appendClip(const QString& arquivo, const QString& codi
 }
 
 void RecordingController::BtStopRecClick() {
-    TimerRec_->stop();
-    myWriter_->close();
+    parts_.TimerRec->stop();
+    desk_.recordingWriter().close();
+    desk_.setRecording(false);
     panel_->LblStatusRec()->setText(QString::fromLatin1(kStopStatus));
     panel_->LblStatusRec()->setStyleSheet(QString::fromLatin1(kStopStatusStyle));
-    refreshStorage();
+    desk_.requestStorageListRefresh();
     panel_->BtRec()->setEnabled(true);
     panel_->BtStopRec()->setEnabled(false);
     panel_->EdCodigo()->clear();
-    recSettings_->CheckBoxDelay()->setEnabled(true);
+    parts_.recSettings->CheckBoxDelay()->setEnabled(true);
 }
 
 void RecordingController::TimerRecTimer() {
-    controlaVu(VUIngest_, m_objIngest_);
-    const int s = myWriter_->state();
-    const QString seconds = myWriter_->property(QString::fromLatin1(engine::kPropStatVideoTime));
+    engine::Writer& myWriter = desk_.recordingWriter();
+    controlaVu(parts_.VUIngest, &desk_.liveSource());
+    const int s = myWriter.state();
+    const QString seconds = myWriter.property(QString::fromLatin1(engine::kPropStatVideoTime));
     if (s == engine::kStateRunning)
         panel_->LabelTempoIngest()->setText(shell::formataTempo(shell::textoParaReal(seconds)));
 }
 
 void RecordingController::EdCodigoClick() { panel_->EdCodigo()->clear(); }
-
-void RecordingController::refreshStorage() {
-    if (refreshStorageList_) refreshStorageList_();
-}
 
 }  // namespace capture

@@ -1,29 +1,25 @@
 #pragma once
 // REC, STOP, the recording tick and the code edit of the recording group: REC names the file after
-// the clip code, starts the recording writer on the live source and appends the clip to the
-// catalogue; STOP closes the writer. Owned by the main window, which keeps every part it is given
-// alive for the whole run; everything runs on the user-interface thread.
+// the clip code, starts the desk's recording writer on its live source and appends the clip to the
+// catalogue; STOP closes the writer. Both keep the desk's latest recording and recording flag, and
+// ask for the storage list to be read again. Owned by the main window, which keeps every part it is
+// given alive for the whole run; everything runs on the user-interface thread.
 //
-// The constructor wires BtRec, BtStopRec, TimerRec and clicks in EdCodigo to the handlers below.
-// Handlers let engine::Error and catalogue errors reach the application's default error handler.
+// The constructor wires BtRec, BtStopRec, TimerRec and clicks in EdCodigo to the handlers below,
+// and the desk's request to clear the code box to EdCodigo. Handlers let engine::Error and
+// catalogue errors reach the application's default error handler.
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
 class QTimer;
 
+namespace app {
+class Desk;
+}
 namespace shell {
 class LevelBar;
 }
-namespace catalogue {
-class MediaInspector;
-class TDM;
-}  // namespace catalogue
-namespace engine {
-class LiveSource;
-class Writer;
-}  // namespace engine
 
 namespace capture {
 
@@ -46,13 +42,17 @@ bool isSafeFileName(const QString& name);
 class RecordingController : public QObject {
     Q_OBJECT
 public:
-    // Nothing is owned. `pastaStorage` and `parametrosCodec` are read at every REC, since the setup
-    // dialog may change them; `refreshStorageList` re-reads the storage browser's folder (may be empty).
-    RecordingController(RecordingPanel* panel, RecSettingsGroup* recSettings, shell::LevelBar* VUIngest,
-                        QTimer* TimerRec, engine::Writer* myWriter, engine::LiveSource* m_objIngest,
-                        catalogue::TDM* dm, catalogue::MediaInspector* inspector,
-                        std::function<QString()> pastaStorage, std::function<QString()> parametrosCodec,
-                        std::function<void()> refreshStorageList, QObject* parent = nullptr);
+    // The main window's pieces REC, STOP and the tick work on beside the recording group.
+    struct WindowParts {
+        RecSettingsGroup* recSettings = nullptr;  // its delay switch is off while recording
+        shell::LevelBar* VUIngest = nullptr;
+        QTimer* TimerRec = nullptr;
+    };
+
+    // Nothing is owned. The desk's storage folder and codec text are read at every REC, since the
+    // setup dialog may change them.
+    RecordingController(app::Desk& desk, RecordingPanel* panel, const WindowParts& parts,
+                        QObject* parent = nullptr);
     ~RecordingController() override;
 
     void BtRecClick();
@@ -60,30 +60,16 @@ public:
     void TimerRecTimer();
     void EdCodigoClick();
 
-    // Full path of the latest recording's file, set by every REC that gets past its checks; read by
-    // the player.
-    const QString& arquivoGravacao() const { return arquivoGravacao_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Steps of REC that write the clip record.
     void appendClip(const QString& arquivo, const QString& codigo, const QString& titulo);
-    void refreshStorage();
 
+    app::Desk& desk_;
     RecordingPanel* panel_;
-    RecSettingsGroup* recSettings_;
-    shell::LevelBar* VUIngest_;
-    QTimer* TimerRec_;
-    engine::Writer* myWriter_;
-    engine::LiveSource* m_objIngest_;
-    catalogue::TDM* dm_;
-    catalogue::MediaInspector* inspector_;
-    std::function<QString()> pastaStorage_;
-    std::function<QString()> parametrosCodec_;
-    std::function<void()> refreshStorageList_;
-    QString arquivoGravacao_;
+    WindowParts parts_;
 };
 
 }  // namespace capture

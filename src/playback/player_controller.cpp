@@ -11,18 +11,19 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/desk.h"
 // Complete before the browser's header, whose inline accessors need them.
+#include "catalogue/catalogue_browser.h"
+#include "catalogue/clip_row_delegate.h"
+#include "catalogue/data_module.h"
+#include "catalogue/media_inspection.h"
+#include "data/dataset_table_model.h"
+#include "engine/player/player.h"
+#include "playback/player_panel.h"
 #include "shell/dialogs.h"
 #include "shell/funcoes.h"
 #include "shell/level_bar.h"
 #include "shell/level_meter.h"
-#include "catalogue/catalogue_browser.h"
-#include "catalogue/clip_row_delegate.h"
-#include "catalogue/data_module.h"
-#include "data/dataset_table_model.h"
-#include "catalogue/media_inspection.h"
-#include "engine/player/player.h"
-#include "playback/player_panel.h"
 
 namespace playback {
 
@@ -55,31 +56,19 @@ double seekTarget(const engine::ItemTimes& times, int bar, int maximum) {
     return times.in + span * bar / maximum;
 }
 
-PlayerController::PlayerController(PlayerPanel* panel, shell::LevelBar* VUPlay, QTimer* TimerPlay,
-                                   QAction* Forward, QAction* Rewind, engine::Player* player,
-                                   engine::Preview* preview, catalogue::TDM* dm,
-                                   catalogue::CatalogueBrowser* browser, catalogue::MediaInspector* inspector,
-                                   std::function<void(const QString&)> statusText,
-                                   std::function<QString()> arquivoGravacao, QObject* parent)
-    : QObject(parent),
-      panel_(panel),
-      VUPlay_(VUPlay),
-      TimerPlay_(TimerPlay),
-      player_(player),
-      preview_(preview),
-      dm_(dm),
-      inspector_(inspector),
-      statusText_(std::move(statusText)),
-      arquivoGravacao_(std::move(arquivoGravacao)) {
+PlayerController::PlayerController(app::Desk& desk, PlayerPanel* panel, const WindowParts& parts,
+                                   catalogue::CatalogueBrowser* browser, QObject* parent)
+    : QObject(parent), desk_(desk), panel_(panel), parts_(parts), player_(&desk.player()) {
     connect(panel_->BtPlay(), &QPushButton::clicked, this, [this] { BtPlayClick(); });
     connect(panel_->BtPausa(), &QPushButton::clicked, this, [this] { BtPausaClick(); });
     connect(panel_->BtStop(), &QPushButton::clicked, this, [this] { BtStopClick(); });
     connect(panel_->BtCueIn(), &QPushButton::clicked, this, [this] { MarcaCue(0); });
     connect(panel_->btCueOut(), &QPushButton::clicked, this, [this] { MarcaCue(1); });
     connect(panel_->TBPlay(), &QSlider::valueChanged, this, [this](int position) { TBPlayChange(position); });
-    connect(TimerPlay_, &QTimer::timeout, this, [this] { TimerPlayTimer(); });
-    if (Forward) connect(Forward, &QAction::triggered, this, [this] { ForwardExecute(); });
-    if (Rewind) connect(Rewind, &QAction::triggered, this, [this] { RewindExecute(); });
+    connect(parts_.TimerPlay, &QTimer::timeout, this, [this] { TimerPlayTimer(); });
+    if (parts_.Forward) connect(parts_.Forward, &QAction::triggered, this, [this] { ForwardExecute(); });
+    if (parts_.Rewind) connect(parts_.Rewind, &QAction::triggered, this, [this] { RewindExecute(); });
+    connect(&desk_, &app::Desk::playerEndOfFile, this, [this] { BtStopClick(); });
     panel_->TBPlay()->installEventFilter(this);
     panel_->LblDuracao()->installEventFilter(this);
     panel_->LblParcial()->installEventFilter(this);
@@ -100,14 +89,14 @@ void PlayerController::setWorkingClip(const QString& arquivo, double cueIn, doub
 }
 
 QString PlayerController::listText(const char* field) {
-    data::Dataset& list = dm_->sql_clips_pesquisa();
+    data::Dataset& list = desk_.dataModule().sql_clips_pesquisa();
     if (!list.isActive() || list.isEmpty()) return QString();
     return list.field(name(field)).asString();
 }
 
 void PlayerController::followListRow() {
-    data::Dataset& list = dm_->sql_clips_pesquisa();
-    data::Dataset& clips = dm_->Sql_Clips();
+    data::Dataset& list = desk_.dataModule().sql_clips_pesquisa();
+    data::Dataset& clips = desk_.dataModule().Sql_Clips();
     if (!list.isActive() || list.isEmpty() || !clips.isActive()) return;
     clips.locate(name("id"), list.field(name("ID")).value());
 }
@@ -123,14 +112,14 @@ void PlayerController::openClip(const QString& arquivo, double cueIn, double cue
 }
 
 void PlayerController::BtPlayClick() {
-    if (closeExport_) closeExport_();
+    desk_.requestExportClose();
     followListRow();
-    if (statusText_) statusText_(listText("INFO"));
+    desk_.showStatus(listText("INFO"));
     arquivoAtual_ = listText("ARQUIVO");
     player_->remove(0, -1);
 
     const bool stream = listText("TIPO") == QLatin1String(kStreamType);
-    const QString gravacao = arquivoGravacao_ ? arquivoGravacao_() : QString();
+    const QString gravacao = desk_.arquivoGravacao();
     if (catalogue::clipFileExists(arquivoAtual_) || stream) {
         player_->add(arquivoAtual_);
     } else if (catalogue::clipFileExists(gravacao)) {
@@ -142,10 +131,10 @@ void PlayerController::BtPlayClick() {
         return;
     }
 
-    TimerPlay_->start();
+    parts_.TimerPlay->start();
     player_->play();
     panel_->LblStatusPlay()->setText(name(kStatusPlay));
-    if (inspector_ && statusText_) statusText_(inspector_->verificaIngest(arquivoAtual_));
+    desk_.showStatus(desk_.inspector().verificaIngest(arquivoAtual_));
     panel_->LblParcial()->setText(shell::formataTempo(cueOut_ - cueIn_));
     panel_->BtExportar()->setEnabled(stream);
 }
@@ -158,18 +147,19 @@ void PlayerController::BtPausaClick() {
 }
 
 void PlayerController::BtStopClick() {
-    if (closeExport_) closeExport_();
+    desk_.requestExportClose();
     player_->setBackground(name(engine::kBackgroundColorBars));
     player_->stop();
     player_->setPosition(0, 0.0);
-    if (refreshStorageList_) refreshStorageList_();
-    if (clearRecordingCode_) clearRecordingCode_();
+    // Once the operator has picked a file in the storage list, STOP leaves the list as it is.
+    if (!desk_.arquivoEscolhido()) desk_.requestStorageListRefresh();
+    desk_.requestRecordingCodeClear();
     panel_->LblStatusPlay()->setText(name(kStatusStop));
     updateExportForListType();
     cueIn_ = 0.0;
     cueOut_ = 0.0;
-    TimerPlay_->stop();
-    if (VUPlay_) VUPlay_->setPosition(0);
+    parts_.TimerPlay->stop();
+    if (parts_.VUPlay) parts_.VUPlay->setPosition(0);
     panel_->TempoAtual()->setText(name(kZeroTime));
     panel_->LblDuracao()->setText(name(kZeroTime));
     panel_->LblParcial()->setText(name(kZeroTime));
@@ -189,7 +179,7 @@ void PlayerController::TimerPlayTimer() {
             bar->setValue(barPosition(position.seconds, total, bar->minimum(), bar->maximum()));
         panel_->TempoAtual()->setText(shell::formataTempo(position.seconds));
         panel_->LblDuracao()->setText(shell::formataTempo(total));
-        shell::controlaVu(VUPlay_, player_);
+        shell::controlaVu(parts_.VUPlay, player_);
     } catch (const std::exception&) {
         // Ticks go on while the box is open; one box at a time keeps a lasting failure from
         // stacking boxes 30 times a second.
@@ -225,9 +215,10 @@ void PlayerController::LblDuracaoClick() {
 }
 
 void PlayerController::MarcaCue(int kind) {
-    data::Dataset& list = dm_->sql_clips_pesquisa();
-    data::Dataset& clips = dm_->Sql_Clips();
-    const QString summary = inspector_ ? inspector_->verificaIngest(listText("ARQUIVO")) : QString();
+    data::Dataset& list = desk_.dataModule().sql_clips_pesquisa();
+    data::Dataset& clips = desk_.dataModule().Sql_Clips();
+    catalogue::MediaInspector& inspector = desk_.inspector();
+    const QString summary = inspector.verificaIngest(listText("ARQUIVO"));
     const QVariant id = clips.field(name("ID")).value();
     clips.edit();
     if (kind == 0) {
@@ -238,7 +229,7 @@ void PlayerController::MarcaCue(int kind) {
         cueOut_ = posicaoAtual_;
     }
     clips.field(name("INFO")).setAsString(summary);
-    if (inspector_) clips.field(name("FORMATO")).setAsString(inspector_->padraoVideo());
+    clips.field(name("FORMATO")).setAsString(inspector.padraoVideo());
     clips.post();
     clips.refresh();
     list.refresh();

@@ -2,30 +2,31 @@
 // The clip player's handlers and cue marking: PLAY, PAUSE, STOP, the 33 ms tick that shows
 // position, total and level, the position bar with its arrow keys, the clear-cues click on the
 // time texts, and "iN"/"OUT" storing the position as the clip's cue points. Works on the player
-// group's widgets, the player and the catalogue's data module; everything runs on the
-// user-interface thread. The engine's end of file reaches stop() through TEvents.
+// group's widgets and the desk's player, data module and inspector; what PLAY and STOP ask of
+// other panels (close the export, read the storage list again, clear the recording code, the
+// status text) goes through the desk. Everything runs on the user-interface thread. The engine's
+// end of file reaches STOP through the desk's playerEndOfFile.
 
 #include <QObject>
 #include <QString>
-#include <functional>
 
 #include "engine/player/playlist_item.h"
 
 class QAction;
 class QTimer;
 
+namespace app {
+class Desk;
+}
 namespace shell {
 class LevelBar;
 }
 namespace catalogue {
 class CatalogueBrowser;
-class MediaInspector;
-class TDM;
-}  // namespace catalogue
+}
 namespace engine {
 class Player;
-class Preview;
-}  // namespace engine
+}
 
 namespace playback {
 
@@ -44,31 +45,26 @@ double seekTarget(const engine::ItemTimes& times, int bar, int maximum);
 class PlayerController : public QObject {
     Q_OBJECT
 public:
-    // The window's pieces; all must outlive the controller except `browser`, which may be null.
-    // `statusText` sets the status bar's text; `arquivoGravacao` gives the latest recording's
-    // file (empty when none).
-    PlayerController(PlayerPanel* panel, shell::LevelBar* VUPlay, QTimer* TimerPlay, QAction* Forward,
-                     QAction* Rewind, engine::Player* player, engine::Preview* preview, catalogue::TDM* dm,
-                     catalogue::CatalogueBrowser* browser, catalogue::MediaInspector* inspector,
-                     std::function<void(const QString&)> statusText, std::function<QString()> arquivoGravacao,
-                     QObject* parent = nullptr);
-    ~PlayerController() override;
+    // The main window's pieces the handlers work on beside the player group; the arrow actions
+    // may be null.
+    struct WindowParts {
+        shell::LevelBar* VUPlay = nullptr;
+        QTimer* TimerPlay = nullptr;
+        QAction* Forward = nullptr;
+        QAction* Rewind = nullptr;
+    };
 
-    // What STOP and PLAY do beyond the player, owned by other parts of the window: closing a
-    // running export writer (PLAY and STOP), re-reading the storage list unless the operator
-    // picked a file there, and clearing the recording code box (STOP). Any may be empty.
-    void setExportCloser(std::function<void()> closeExport) { closeExport_ = std::move(closeExport); }
-    void setStopExtras(std::function<void()> refreshStorageList, std::function<void()> clearRecordingCode) {
-        refreshStorageList_ = std::move(refreshStorageList);
-        clearRecordingCode_ = std::move(clearRecordingCode);
-    }
+    // Nothing is owned; all must outlive the controller. `browser` (may be null) gives the
+    // working clip and the double click's PLAY.
+    PlayerController(app::Desk& desk, PlayerPanel* panel, const WindowParts& parts,
+                     catalogue::CatalogueBrowser* browser, QObject* parent = nullptr);
+    ~PlayerController() override;
 
     // --- Handlers (each runs as the operator's action does) -------------------------------
     void BtPlayClick();
     void BtPausaClick();
     // STOP; also what the player's end of file runs.
     void BtStopClick();
-    void stop() { BtStopClick(); }
     void TimerPlayTimer();
     void ForwardExecute();
     void RewindExecute();
@@ -89,8 +85,6 @@ public:
     // alone and every bar change seeks.
     bool posicionando() const { return posicionando_; }
 
-    engine::Preview* preview() const { return preview_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -102,18 +96,10 @@ private:
     QString listText(const char* field);
     void updateExportForListType();
 
+    app::Desk& desk_;
     PlayerPanel* panel_;
-    shell::LevelBar* VUPlay_;
-    QTimer* TimerPlay_;
+    WindowParts parts_;
     engine::Player* player_;
-    engine::Preview* preview_;
-    catalogue::TDM* dm_;
-    catalogue::MediaInspector* inspector_;
-    std::function<void(const QString&)> statusText_;
-    std::function<QString()> arquivoGravacao_;
-    std::function<void()> closeExport_;
-    std::function<void()> refreshStorageList_;
-    std::function<void()> clearRecordingCode_;
 
     QString arquivoAtual_;
     double cueIn_ = 0.0;

@@ -16,19 +16,19 @@
 #include <QTimer>
 
 #include "app/main_window.h"
-#include "shell/settings_store.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/data_module.h"
 #include "catalogue/schema.h"
 #include "engine/captions/closed_caption_display.h"
-#include "engine/sources/live_source.h"
-#include "engine/player/player.h"
 #include "engine/consumers/preview.h"
+#include "engine/player/player.h"
+#include "engine/sources/live_source.h"
 #include "export/storage_tab.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
+#include "shell/settings_store.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
 
@@ -43,7 +43,7 @@ protected:
     void createAndShow() {
         window = std::make_unique<app::TFrmPrincipal>();
         window->setModalRunner([this](QDialog* dialog) { modals << dialog->objectName(); });
-        ASSERT_TRUE(window->FormCreate(&dm));
+        ASSERT_TRUE(window->FormCreate());
         window->show();
         // The first show ends by attaching the menu, or by reporting.
         ASSERT_TRUE(waitUntil([&] { return window->isMainMenuAttached() || !dialogs.messages().isEmpty(); }));
@@ -51,7 +51,6 @@ protected:
     }
 
     testing_support::ScriptedDialogs dialogs;
-    catalogue::TDM dm;
     std::unique_ptr<app::TFrmPrincipal> window;
     QStringList modals;  // modal windows the window opened, by object name
 };
@@ -61,12 +60,12 @@ protected:
 TEST_F(MainWindowLifecycle, EmptyDatabaseSettingConnectsToTheDefaultFileAndReportsItsPath) {
     createAndShow();
     // No catalogue beside the test program: the default path is tried and named in the message.
-    const QString expected = window->pastaPrograma + "ferrow.mdb";
+    const QString expected = window->desk().pastaPrograma() + "ferrow.mdb";
     ASSERT_FALSE(dialogs.messages().isEmpty());
     const QString text = dialogs.messages().first().text;
     EXPECT_EQ(text, " Não foi possível conectar com o banco \r\n" + expected +
                         "\r\n configure o caminho do banco de dados ");
-    EXPECT_TRUE(window->pastaPrograma.endsWith('/'));
+    EXPECT_TRUE(window->desk().pastaPrograma().endsWith('/'));
     // Then the setup dialog, so the operator can point at the right catalogue.
     EXPECT_EQ(modals, QStringList{window->setupDialog()->objectName()});
     // The first show goes on after the failure.
@@ -88,7 +87,7 @@ TEST_F(MainWindowLifecycle, StorageFallsBackToTheHomeStorageFolder) {
     for (const Case& c : cases) {
         acessaRegistro("escrever", "storage", c.setting);
         window->leconfig();
-        EXPECT_EQ(window->pastaStorage, c.expected) << c.name;
+        EXPECT_EQ(window->desk().pastaStorage(), c.expected) << c.name;
         EXPECT_EQ(window->storageTab()->LabelStorage()->text(), c.expected) << c.name;
     }
 }
@@ -99,7 +98,7 @@ TEST_F(MainWindowLifecycle, BothAudioPreviewsRestoredAndBothValuesKept) {
     createAndShow();
     EXPECT_TRUE(window->recSettingsGroup()->checkBoxAudio()->isChecked());
     EXPECT_TRUE(window->playerSettingsGroup()->checkBoxAudioPlay()->isChecked());
-    EXPECT_TRUE(window->m_pPreviewRec()->audioEnabled());
+    EXPECT_TRUE(window->desk().previewRec().audioEnabled());
     EXPECT_EQ(acessaRegistro("ler", "PreviewAudioIngest", "?"), "1");
     EXPECT_EQ(acessaRegistro("ler", "PreviewAudioPlayer", "?"), "1");
     // An operator's click afterwards stores both states as they stand.
@@ -112,7 +111,7 @@ TEST_F(MainWindowLifecycle, AFlagThatIsNotBooleanStopsTheFirstShow) {
     acessaRegistro("escrever", "interrogar", "abc");
     window = std::make_unique<app::TFrmPrincipal>();
     window->setModalRunner([this](QDialog* dialog) { modals << dialog->objectName(); });
-    ASSERT_TRUE(window->FormCreate(&dm));
+    ASSERT_TRUE(window->FormCreate());
     EXPECT_FALSE(window->isMainMenuAttached());  // absent before the first show
     window->show();
     ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }));
@@ -125,13 +124,13 @@ TEST_F(MainWindowLifecycle, AFlagThatIsNotBooleanStopsTheFirstShow) {
 
 TEST_F(MainWindowLifecycle, EscEndsFullScreenOnBothPreviews) {
     createAndShow();
-    window->m_pPreviewRec()->setFullScreen(QString(), true, 0);
-    window->m_pPreviewPlay()->setFullScreen(QString(), true, 0);
-    ASSERT_TRUE(window->m_pPreviewRec()->isFullScreen());
-    ASSERT_TRUE(window->m_pPreviewPlay()->isFullScreen());
+    window->desk().previewRec().setFullScreen(QString(), true, 0);
+    window->desk().previewPlay().setFullScreen(QString(), true, 0);
+    ASSERT_TRUE(window->desk().previewRec().isFullScreen());
+    ASSERT_TRUE(window->desk().previewPlay().isFullScreen());
     QTest::keyClick(window->recordingPanel()->EdCodigo(), Qt::Key_Escape);
-    EXPECT_FALSE(window->m_pPreviewRec()->isFullScreen());
-    EXPECT_FALSE(window->m_pPreviewPlay()->isFullScreen());
+    EXPECT_FALSE(window->desk().previewRec().isFullScreen());
+    EXPECT_FALSE(window->desk().previewPlay().isFullScreen());
 }
 
 TEST_F(MainWindowLifecycle, ClosedCaptionsTickedAgainMakeANewDisplay) {
@@ -163,25 +162,27 @@ TEST_F(MainWindowLifecycle, PreviewSwitchesReachTheLivePreview) {
     };
     for (const Case& c : cases) {
         c.box->click();
-        EXPECT_EQ(window->m_pPreviewRec()->property(c.property), c.box->isChecked() ? c.ticked : c.unticked)
+        EXPECT_EQ(window->desk().previewRec().property(c.property),
+                  c.box->isChecked() ? c.ticked : c.unticked)
             << c.property;
         c.box->click();
-        EXPECT_EQ(window->m_pPreviewRec()->property(c.property), c.box->isChecked() ? c.ticked : c.unticked)
+        EXPECT_EQ(window->desk().previewRec().property(c.property),
+                  c.box->isChecked() ? c.ticked : c.unticked)
             << c.property;
     }
-    EXPECT_EQ(window->m_pPreviewRec()->property("overlay_rms.pos"), "0.01");
-    EXPECT_EQ(window->m_pPreviewRec()->property("overlay_rms.color"), "blue");
+    EXPECT_EQ(window->desk().previewRec().property("overlay_rms.pos"), "0.01");
+    EXPECT_EQ(window->desk().previewRec().property("overlay_rms.color"), "blue");
 }
 
 TEST_F(MainWindowLifecycle, TheCloseButtonDoesNothingButAnOutsideRequestCloses) {
     createAndShow();
-    EXPECT_EQ(window->m_objIngest()->state(), engine::kStateRunning);
+    EXPECT_EQ(window->desk().liveSource().state(), engine::kStateRunning);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     window->requestExternalClose();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->m_objIngest()->state(), engine::kStateClosed);  // the close closed the live source
+    EXPECT_EQ(window->desk().liveSource().state(), engine::kStateClosed);  // the close closed the live source
 }
 
 TEST_F(MainWindowLifecycle, OutputDeviceListLeavesOutWebRtcAndIsOffWithoutDevices) {
@@ -211,11 +212,11 @@ TEST_F(MainWindowLifecycle, OutputDeviceListLeavesOutWebRtcAndIsOffWithoutDevice
 
 TEST_F(MainWindowLifecycle, ThePlayerPreviewShowsColourBarsAtStart) {
     createAndShow();
-    EXPECT_EQ(window->m_objPlaylist()->name(), "Video Player");
-    EXPECT_EQ(window->m_objPlaylist()->property("loop"), "false");
+    EXPECT_EQ(window->desk().player().name(), "Video Player");
+    EXPECT_EQ(window->desk().player().property("loop"), "false");
     // The empty player delivers its background to its preview.
     ASSERT_TRUE(waitUntil(
-        [&] { return window->m_pPreviewPlay()->property("stat::video_frames").toInt() > 2; }, 15000));
+        [&] { return window->desk().previewPlay().property("stat::video_frames").toInt() > 2; }, 15000));
 }
 
 TEST_F(MainWindowLifecycle, RecAndStopThroughTheWindowWriteAFileAndItsClip) {
@@ -234,8 +235,8 @@ TEST_F(MainWindowLifecycle, RecAndStopThroughTheWindowWriteAFileAndItsClip) {
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(file).size() > 0; }, 10000));
     window->recordingPanel()->BtStopRec()->click();
     EXPECT_EQ(window->recordingPanel()->LblStatusRec()->text(), "STOP");
-    EXPECT_EQ(dm.sql_clips_pesquisa().recordCount(), 1);
-    EXPECT_EQ(dm.sql_clips_pesquisa().field("ARQUIVO").asString(), file);
+    EXPECT_EQ(window->desk().dataModule().sql_clips_pesquisa().recordCount(), 1);
+    EXPECT_EQ(window->desk().dataModule().sql_clips_pesquisa().field("ARQUIVO").asString(), file);
 }
 
 TEST_F(MainWindowLifecycle, SairEndsTheProgramWithoutTheCloseHandler) {
@@ -252,5 +253,5 @@ TEST_F(MainWindowLifecycle, SairEndsTheProgramWithoutTheCloseHandler) {
     guard.start(10000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(timedOut);
-    EXPECT_EQ(window->m_objIngest()->state(), engine::kStateRunning);  // the close handler did not run
+    EXPECT_EQ(window->desk().liveSource().state(), engine::kStateRunning);  // the close handler did not run
 }

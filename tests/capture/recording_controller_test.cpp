@@ -18,22 +18,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "shell/funcoes.h"
-#include "shell/level_bar.h"
-#include "shell/settings_store.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
 #include "catalogue/catalogue_fixture.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_inspection.h"
-#include "engine/core/error.h"
-#include "engine/test_sources.h"
 #include "engine/consumers/writer.h"
+#include "engine/core/error.h"
+#include "shell/funcoes.h"
+#include "shell/level_bar.h"
+#include "shell/settings_store.h"
 #include "support/media_fixtures.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_desk.h"
 #include "support/wait.h"
 
 using catalogue::TDM;
@@ -48,16 +49,16 @@ QString readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The source and writer are made once per test process: building and starting them is the slow part.
-struct Engine {
-    std::unique_ptr<engine::LiveSource> source = engine_testing::makeTestSource();
-    engine::Writer writer;
-    Engine() { source->start(); }
-};
+// The desk and its engine objects are made once per test process: building and starting them is the
+// slow part. Released by the test suite's tear-down, while the application still exists.
+std::unique_ptr<testing_support::TestDesk>& deskSlot() {
+    static std::unique_ptr<testing_support::TestDesk> slot;
+    return slot;
+}
 
-Engine& sharedEngine() {
-    static Engine engine;
-    return engine;
+app::Desk& sharedDesk() {
+    if (!deskSlot()) deskSlot() = std::make_unique<testing_support::TestDesk>();
+    return deskSlot()->desk;
 }
 
 // Everything the main window hands the controller, on a fresh catalogue and storage folder.
@@ -67,18 +68,21 @@ public:
         QDir().mkpath(storageFolder);
         VUIngest.setMaximum(255);
         TimerRec.setInterval(33);
+        desk.setArquivoGravacao(QString());
         dm.conecta(file.path(), TDM::OpenOrder::MainWindow);
+        QObject::connect(&desk, &app::Desk::storageListRefreshRequested, &TimerRec,
+                         [this] { ++storageRefreshes; });
     }
     ~Rig() {
         // A failed check must not leave the shared writer recording into the next rig's folder.
-        if (engineParts.writer.state() != engine::kStateClosed) engineParts.writer.close();
+        if (writer.state() != engine::kStateClosed) writer.close();
     }
 
+    // The storage folder as the test has left it becomes the desk's.
     void makeController() {
+        desk.setPastaStorage(storageFolder);
         controller = std::make_unique<capture::RecordingController>(
-            &panel, &recSettings, &VUIngest, &TimerRec, &engineParts.writer, engineParts.source.get(), &dm,
-            &inspector, [this] { return storageFolder; }, [] { return QString(); },
-            [this] { ++storageRefreshes; });
+            desk, &panel, capture::RecordingController::WindowParts{&recSettings, &VUIngest, &TimerRec});
     }
     // The catalogue is filled before the data module reads it.
     void reconnect() { dm.conecta(file.path(), TDM::OpenOrder::MainWindow); }
@@ -96,12 +100,13 @@ public:
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 
-    Engine& engineParts = sharedEngine();
+    app::Desk& desk = sharedDesk();
+    engine::Writer& writer = desk.recordingWriter();
     catalogue_testing::CatalogueFile file;
     QTemporaryDir root;
     QString storageFolder;
-    TDM dm;
-    catalogue::MediaInspector inspector;
+    TDM& dm = desk.dataModule();
+    catalogue::MediaInspector& inspector = desk.inspector();
     capture::RecordingPanel panel;
     capture::RecSettingsGroup recSettings;
     shell::LevelBar VUIngest;
@@ -118,6 +123,7 @@ protected:
         setSetting("tipo_padrao", "");
         setSetting("interrogar", "0");
     }
+    static void TearDownTestSuite() { deskSlot().reset(); }
     testing_support::ScriptedDialogs dialogs;
 };
 
@@ -215,8 +221,8 @@ TEST_F(RecordingControllerTest, CodesAndFileNamesFromTheTypedText) {
 
         const QString expectedFile = rig.storagePath(c.fileName);
         EXPECT_EQ(rig.panel.EdCodigo()->text(), c.shown);
-        EXPECT_EQ(rig.controller->arquivoGravacao(), expectedFile);
-        EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateRunning);
+        EXPECT_EQ(rig.desk.arquivoGravacao(), expectedFile);
+        EXPECT_EQ(rig.writer.state(), engine::kStateRunning);
         EXPECT_EQ(rig.clipCount(), static_cast<int>(c.rows.size()) + 1);
         EXPECT_EQ(rig.lastClip("CODIGO").toString(), c.codigo);
         EXPECT_EQ(rig.lastClip("TITULO").toString(), QString::fromUtf8("video capturado código ") + c.codigo);
@@ -243,8 +249,10 @@ TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecor
     EXPECT_FALSE(delay->isEnabled());
     EXPECT_TRUE(rig.TimerRec.isActive());
     EXPECT_EQ(rig.storageRefreshes, 1);
-    EXPECT_EQ(rig.engineParts.writer.property(engine::kPropPlayWhileRec), "true");
-    EXPECT_EQ(rig.engineParts.writer.property(engine::kPropEmbedCc), "true");
+    EXPECT_TRUE(rig.desk.isRecording());
+    EXPECT_EQ(rig.desk.arquivoGravacao(), expectedFile);
+    EXPECT_EQ(rig.writer.property(engine::kPropPlayWhileRec), "true");
+    EXPECT_EQ(rig.writer.property(engine::kPropEmbedCc), "true");
     EXPECT_EQ(rig.dm.Sql_Clips().state(), data::Dataset::State::Browse);
     EXPECT_EQ(rig.dm.Sql_Clips().field("CODIGO").asString(), "00000001") << "the new clip is current";
     EXPECT_FALSE(rig.dm.Sql_Clips().controlsDisabled());
@@ -256,7 +264,7 @@ TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecor
     EXPECT_EQ(rig.lastClip("FORMATO").toString(), "") << "nothing inspected yet in this run";
 
     // The tick runs with the timer: the duration and the live level follow the recording.
-    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.engineParts.writer) >= 1.0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 1.0; }, 20000));
     ASSERT_TRUE(waitUntil([&] { return panel.LabelTempoIngest()->text() >= "00:00:01:00"; }, 5000));
     EXPECT_TRUE(waitUntil([&] { return rig.VUIngest.position() > 0; }, 5000));
 
@@ -264,9 +272,9 @@ TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecor
     rig.TimerRec.stop();
     bool sampled = false;
     for (int attempt = 0; attempt < 50 && !sampled; ++attempt) {
-        const QString before = rig.engineParts.writer.property(engine::kPropStatVideoTime);
+        const QString before = rig.writer.property(engine::kPropStatVideoTime);
         rig.controller->TimerRecTimer();
-        if (rig.engineParts.writer.property(engine::kPropStatVideoTime) != before) continue;
+        if (rig.writer.property(engine::kPropStatVideoTime) != before) continue;
         sampled = true;
         EXPECT_EQ(panel.LabelTempoIngest()->text(), shell::formataTempo(shell::textoParaReal(before)));
     }
@@ -283,7 +291,9 @@ TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecor
     EXPECT_FALSE(rig.TimerRec.isActive());
     EXPECT_EQ(panel.EdCodigo()->text(), "");
     EXPECT_EQ(rig.storageRefreshes, 2);
-    EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+    EXPECT_FALSE(rig.desk.isRecording());
+    EXPECT_EQ(rig.desk.arquivoGravacao(), expectedFile) << "the latest recording stays known";
+    EXPECT_EQ(rig.writer.state(), engine::kStateClosed);
     EXPECT_EQ(rig.clipCount(), 1) << "STOP writes nothing to the catalogue";
 
     // The tick of a closed writer leaves the last duration shown.
@@ -315,9 +325,9 @@ TEST_F(RecordingControllerTest, ThreeSecondsFromAnEmptyCodeBecomeClipOneWithTheD
     const QString expectedFile = rig.storagePath("00000001.avi");
 
     rig.controller->BtRecClick();
-    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.engineParts.writer) >= 3.0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 3.0; }, 30000));
     rig.controller->BtStopRecClick();
-    const double written = videoTime(rig.engineParts.writer);
+    const double written = videoTime(rig.writer);
 
     EXPECT_EQ(rig.storageEntries(), QStringList{"00000001.avi"});
     const Probe file = probe(expectedFile);
@@ -350,7 +360,7 @@ TEST_F(RecordingControllerTest, RecWhileAClipIsEditedWarnsAndStartsNothing) {
     EXPECT_EQ(dialogs.messages()[0].title, "VARNEL-2020");
     EXPECT_EQ(dialogs.messages()[0].text,
               QString::fromUtf8("Primeiramente Salve ou cancele o clipe em edição!"));
-    EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+    EXPECT_EQ(rig.writer.state(), engine::kStateClosed);
     EXPECT_TRUE(rig.storageEntries().isEmpty());
     EXPECT_TRUE(rig.panel.BtRec()->isEnabled());
     EXPECT_EQ(rig.panel.LblStatusRec()->text(), "STOP");
@@ -376,11 +386,11 @@ TEST_F(RecordingControllerTest, RecNeverOverwritesAnExistingFile) {
     EXPECT_TRUE(dialogs.messages()[0].text.contains(QDir::toNativeSeparators(existing)))
         << dialogs.messages()[0].text.toStdString();
     EXPECT_EQ(readAll(existing), "an earlier recording");
-    EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+    EXPECT_EQ(rig.writer.state(), engine::kStateClosed);
     EXPECT_EQ(rig.clipCount(), 0);
     EXPECT_TRUE(rig.panel.BtRec()->isEnabled());
     EXPECT_EQ(rig.panel.EdCodigo()->text(), "12");
-    EXPECT_EQ(rig.controller->arquivoGravacao(), "");
+    EXPECT_EQ(rig.desk.arquivoGravacao(), "");
 }
 
 TEST_F(RecordingControllerTest, CodesAndExtensionsThatLeaveTheStorageFolderAreRefused) {
@@ -411,7 +421,7 @@ TEST_F(RecordingControllerTest, CodesAndExtensionsThatLeaveTheStorageFolderAreRe
 
         ASSERT_EQ(dialogs.messages().size(), 1);
         EXPECT_EQ(dialogs.messages()[0].title, "VARNEL-2020");
-        EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+        EXPECT_EQ(rig.writer.state(), engine::kStateClosed);
         EXPECT_EQ(rig.clipCount(), 0);
         EXPECT_TRUE(rig.storageEntries().isEmpty());
         EXPECT_EQ(rig.besideStorage(), QStringList{"Storage"});
@@ -432,7 +442,7 @@ TEST_F(RecordingControllerTest, AWriterThatCannotStartRaisesAndNoClipIsRecorded)
         EXPECT_FALSE(error.message().isEmpty());
     }
 
-    EXPECT_EQ(rig.engineParts.writer.state(), engine::kStateClosed);
+    EXPECT_EQ(rig.writer.state(), engine::kStateClosed);
     EXPECT_EQ(rig.clipCount(), 0);
     EXPECT_TRUE(rig.panel.BtRec()->isEnabled());
     EXPECT_FALSE(rig.panel.BtStopRec()->isEnabled());
@@ -445,10 +455,10 @@ TEST_F(RecordingControllerTest, AWriterThatCannotStartRaisesAndNoClipIsRecorded)
 TEST_F(RecordingControllerTest, RecWithTheWriterRunningFinishesItsFileAndAppendsTheClip) {
     Rig rig;
     rig.makeController();
-    engine::Writer& writer = rig.engineParts.writer;
+    engine::Writer& writer = rig.writer;
     const QString running = rig.storagePath("running.avi");
     writer.setOutput(running, QString());
-    writer.start(rig.engineParts.source.get());
+    writer.start(&rig.desk.liveSource());
     ASSERT_EQ(writer.state(), engine::kStateRunning);
     rig.panel.EdCodigo()->setText("9");
 
@@ -465,12 +475,21 @@ TEST_F(RecordingControllerTest, RecWithTheWriterRunningFinishesItsFileAndAppends
     EXPECT_TRUE(rig.recSettings.CheckBoxDelay()->isEnabled());
 }
 
-TEST_F(RecordingControllerTest, EveryClickInTheCodeEditClearsIt) {
+TEST_F(RecordingControllerTest, EveryClickInTheCodeEditAndThePlayersRequestClearIt) {
     Rig rig;
     rig.makeController();
-    for (const char* text : {"00000012", "ABC"}) {
-        rig.panel.EdCodigo()->setText(text);
-        QTest::mouseClick(rig.panel.EdCodigo(), Qt::LeftButton);
-        EXPECT_EQ(rig.panel.EdCodigo()->text(), "") << text;
+    const struct {
+        const char* name;
+        std::function<void()> clear;
+    } ways[] = {
+        {"click", [&] { QTest::mouseClick(rig.panel.EdCodigo(), Qt::LeftButton); }},
+        {"the desk's request (the player's STOP)", [&] { rig.desk.requestRecordingCodeClear(); }},
+    };
+    for (const auto& way : ways) {
+        for (const char* text : {"00000012", "ABC"}) {
+            rig.panel.EdCodigo()->setText(text);
+            way.clear();
+            EXPECT_EQ(rig.panel.EdCodigo()->text(), "") << way.name << ": " << text;
+        }
     }
 }

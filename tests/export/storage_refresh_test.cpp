@@ -14,13 +14,11 @@
 #include "capture/recording_panel.h"
 #include "catalogue/catalogue_fixture.h"
 #include "catalogue/data_module.h"
-#include "catalogue/media_inspection.h"
-#include "engine/consumers/writer.h"
-#include "engine/test_sources.h"
 #include "export/storage_fixture.h"
 #include "export/storage_rig.h"
 #include "shell/level_bar.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_desk.h"
 
 using catalogue::TDM;
 using storage_testing::StorageRig;
@@ -42,37 +40,42 @@ protected:
 
 TEST_F(StorageRefreshTest, RecAndStopReadTheStorageListAgain) {
     StorageRig rig;
-    rig.browser->showStartState();
+    testing_support::TestDesk live;
+    app::Desk& desk = live.desk;
+    desk.setPastaStorage(rig.storage);
+    // The page on the recording's desk, as the main window builds it.
+    exporting::StorageTab tab;
+    exporting::StorageBrowser browser(desk, &tab);
+    tab.resize(1578, 232);
+    tab.show();
+    browser.showStartState();
+    const auto listed = [&tab] {
+        QStringList names;
+        const QAbstractItemModel* model = tab.FileListBoxIngest()->model();
+        for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, 0).data().toString();
+        return names;
+    };
     catalogue_testing::CatalogueFile file;
-    TDM dm;
-    dm.conecta(file.path(), TDM::OpenOrder::MainWindow);
-    catalogue::MediaInspector inspector;
+    desk.dataModule().conecta(file.path(), TDM::OpenOrder::MainWindow);
     capture::RecordingPanel panel;
     capture::RecSettingsGroup recSettings;
     shell::LevelBar VUIngest;
     VUIngest.setMaximum(255);
     QTimer TimerRec;
     TimerRec.setInterval(33);
-    auto source = engine_testing::makeTestSource();
-    source->start();
-    engine::Writer writer;
-    app::Desk& desk = rig.desk;
-    capture::RecordingController recording(
-        &panel, &recSettings, &VUIngest, &TimerRec, &writer, source.get(), &dm, &inspector,
-        [&desk] { return desk.pastaStorage(); }, [] { return QString(); },
-        [&desk] { desk.requestStorageListRefresh(); });
-    ASSERT_TRUE(rig.listed().isEmpty());
+    capture::RecordingController recording(desk, &panel, {&recSettings, &VUIngest, &TimerRec});
+    ASSERT_TRUE(listed().isEmpty());
 
     // Files that reach the folder unannounced show only when the list is read again.
     ASSERT_TRUE(storage_testing::writeFile(rig.storagePath("before-rec.txt"), "x"));
     panel.EdCodigo()->setText("21");
     recording.BtRecClick();
-    EXPECT_TRUE(rig.listed().contains("before-rec.txt"));
+    EXPECT_TRUE(listed().contains("before-rec.txt"));
 
     ASSERT_TRUE(storage_testing::writeFile(rig.storagePath("before-stop.txt"), "x"));
     recording.BtStopRecClick();
-    EXPECT_TRUE(rig.listed().contains("before-stop.txt"));
-    EXPECT_TRUE(rig.listed().contains("00000021.avi")) << "the closed recording is listed";
+    EXPECT_TRUE(listed().contains("before-stop.txt"));
+    EXPECT_TRUE(listed().contains("00000021.avi")) << "the closed recording is listed";
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 

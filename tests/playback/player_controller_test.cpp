@@ -25,23 +25,26 @@
 
 #include "../catalogue/catalogue_fixture.h"
 // Complete before the browser's header, whose inline accessors need them.
-#include "shell/funcoes.h"
-#include "shell/level_bar.h"
+#include "app/desk.h"
+#include "app/desk_events.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/clip_row_delegate.h"
 #include "catalogue/data_module.h"
-#include "data/dataset_table_model.h"
 #include "catalogue/media_inspection.h"
-#include "engine/core/formats.h"
+#include "data/dataset_table_model.h"
 #include "engine/consumers/pipeline_consumer.h"
-#include "engine/player/player.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/preview_widget.h"
-#include "playback/engine_events.h"
+#include "engine/core/formats.h"
+#include "engine/player/player.h"
+#include "engine/sources/live_source.h"
 #include "playback/player_panel.h"
+#include "shell/funcoes.h"
+#include "shell/level_bar.h"
 #include "support/media_fixtures.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_desk.h"
 #include "support/wait.h"
 
 using testing_support::waitUntil;
@@ -93,21 +96,21 @@ protected:
         file.addClip("00000012", "ST", streamSource());
         dm.conecta(file.path(), catalogue::TDM::OpenOrder::MainWindow);
         browser = std::make_unique<catalogue::CatalogueBrowser>(&tab, &dm, &inspector);
-
-        player.setName("Video Player");
-        player.setProperty(engine::kPropLoop, "false");
-        player.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(engine::kVideoQvga2997));
-        player.play();  // the empty playlist runs from the start, as the window leaves it
-        host.resize(280, 210);
-        host.show();
-        preview.setWindow(&host);
-        preview.start(&player);
+        // The player plays here; the live side would only cost time on a loaded machine.
+        desk.liveSource().close();
         TimerPlay.setInterval(33);
         TimerPlay.start();
 
+        QObject::connect(&desk, &app::Desk::statusTextRequested, &TimerPlay,
+                         [this](const QString& text) { status = text; });
+        QObject::connect(&desk, &app::Desk::storageListRefreshRequested, &TimerPlay,
+                         [this] { ++storageRefreshes; });
+        QObject::connect(&desk, &app::Desk::recordingCodeClearRequested, &TimerPlay,
+                         [this] { ++codeClears; });
+        QObject::connect(&desk, &app::Desk::exportCloseRequested, &TimerPlay, [this] { ++exportCloses; });
         controller = std::make_unique<playback::PlayerController>(
-            &panel, &vu, &TimerPlay, &forward, &rewind, &player, &preview, &dm, browser.get(), &inspector,
-            [this](const QString& text) { status = text; }, [this] { return gravacao; });
+            desk, &panel, playback::PlayerController::WindowParts{&vu, &TimerPlay, &forward, &rewind},
+            browser.get());
     }
 
     int rowOf(const QString& codigo) {
@@ -126,7 +129,7 @@ protected:
         return file.scalar(QStringLiteral("select %1 from clips where CODIGO = ?").arg(column), {codigo});
     }
     QColor pixel(int seventh) {
-        const QImage image = preview.widget()->grab().toImage();
+        const QImage image = desk.previewPlay().widget()->grab().toImage();
         return image.pixelColor((2 * seventh + 1) * image.width() / 14, image.height() / 3);
     }
     static QString streamSource() { return media_->filePath("feeds/canal 5 (ao vivo).ts"); }
@@ -156,20 +159,23 @@ protected:
 
     testing_support::ScriptedDialogs dialogs;
     catalogue_testing::CatalogueFile file;
-    catalogue::TDM dm;
+    // The player's output at 320 x 240, on a picture of 280 x 210.
+    testing_support::TestDesk testDesk;
+    app::Desk& desk = testDesk.desk;
+    catalogue::TDM& dm = desk.dataModule();
+    catalogue::MediaInspector& inspector = desk.inspector();
+    engine::Player& player = desk.player();
     catalogue::CatalogueTab tab;
-    catalogue::MediaInspector inspector;
     std::unique_ptr<catalogue::CatalogueBrowser> browser;
     playback::PlayerPanel panel;
     shell::LevelBar vu;
     QTimer TimerPlay;
     QAction forward{"Forward"};
     QAction rewind{"Rewind"};
-    engine::Player player;
-    QWidget host;
-    engine::Preview preview;
     QString status;
-    QString gravacao;
+    int storageRefreshes = 0;
+    int codeClears = 0;
+    int exportCloses = 0;
     std::unique_ptr<playback::PlayerController> controller;
 };
 
@@ -211,8 +217,9 @@ TEST(PlayerMapping, BarFollowsZeroToTotalAndSeeksSpanFromTheInPoint) {
 }
 
 TEST_F(PlayerControllerTest, DoubleClickPlaysWithTheStoredCuesAndTheEndOfTheClipStops) {
-    auto sink = std::make_shared<playback::TEvents>([this] { controller->stop(); });
-    player.addEventSink(sink, playback::kCookiePlayer);
+    // Stray events as the engine would deliver them to a sink of the desk's kind; the clip's real end
+    // of file then comes through the desk's own sink on the player.
+    auto sink = std::make_shared<app::TEvents>([this] { emit desk.playerEndOfFile(); });
 
     doubleClick("00000001");
     EXPECT_EQ(panel.LblStatusPlay()->text(), "PLAY");
@@ -230,10 +237,10 @@ TEST_F(PlayerControllerTest, DoubleClickPlaysWithTheStoredCuesAndTheEndOfTheClip
     EXPECT_TRUE(waitUntil([&] { return vu.position() > 0; })) << "the tone shows on the level bar";
 
     // Only the player's exact "EOF" stops.
-    for (const auto& [cookie, event] : {std::pair<std::int64_t, const char*>{playback::kCookieLive, "EOF"},
-                                        {playback::kCookieExport, "EOF"},
-                                        {playback::kCookiePlayer, "eof"},
-                                        {playback::kCookiePlayer, "EOF "}}) {
+    for (const auto& [cookie, event] : {std::pair<std::int64_t, const char*>{app::kCookieLive, "EOF"},
+                                        {app::kCookieExport, "EOF"},
+                                        {app::kCookiePlayer, "eof"},
+                                        {app::kCookiePlayer, "EOF "}}) {
         std::thread streaming([&] { sink->onEvent(cookie, "Video Player", event, {}); });
         streaming.join();
     }
@@ -257,6 +264,27 @@ TEST_F(PlayerControllerTest, DoubleClickPlaysWithTheStoredCuesAndTheEndOfTheClip
         << " " << pixel(6).name().toStdString();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << "the tick reported an error";
     EXPECT_EQ(status, inspector.verificaIngest(clipPath_)) << "the status bar shows the format summary";
+}
+
+TEST_F(PlayerControllerTest, PlayAndStopAskTheOtherPanelsThroughTheDesk) {
+    const struct {
+        const char* name;
+        bool arquivoEscolhido;  // a file was picked in the storage list
+        int refreshes;
+    } cases[] = {{"nothing picked", false, 1}, {"a file picked", true, 0}};
+    for (const auto& c : cases) {
+        desk.setArquivoEscolhido(c.arquivoEscolhido);
+        storageRefreshes = codeClears = exportCloses = 0;
+        browser->cellClicked(rowOf("00000005"));
+        QTest::mouseClick(panel.BtPlay(), Qt::LeftButton);
+        EXPECT_EQ(exportCloses, 1) << c.name << ": PLAY ends a running export";
+        EXPECT_EQ(status, inspector.verificaIngest(clipPath_)) << c.name;
+        EXPECT_EQ(codeClears, 0) << c.name;
+        QTest::mouseClick(panel.BtStop(), Qt::LeftButton);
+        EXPECT_EQ(exportCloses, 2) << c.name << ": so does STOP";
+        EXPECT_EQ(storageRefreshes, c.refreshes) << c.name;
+        EXPECT_EQ(codeClears, 1) << c.name << ": STOP clears the recording code";
+    }
 }
 
 TEST_F(PlayerControllerTest, PauseTogglesTheEngineStateAndLeavesTheCaption) {
@@ -482,12 +510,12 @@ TEST_F(PlayerControllerTest, AMissingClipPlaysTheLatestRecordingBetweenTheWorkin
 
     // A recording exists; the clip with stored cues is opened, then the grid's current row moves to
     // the missing clip without a click (keyboard), so the working cues stay.
-    gravacao = clipPath_;
+    desk.setArquivoGravacao(clipPath_);
     doubleClick("00000001");
     dm.sql_clips_pesquisa().setRecNo(rowOf(missing) + 1);
     controller->BtPlayClick();
     ASSERT_EQ(player.itemCount(), 1);
-    EXPECT_EQ(player.item(0)->source(), gravacao);
+    EXPECT_EQ(player.item(0)->source(), desk.arquivoGravacao());
     EXPECT_DOUBLE_EQ(player.item(0)->times().in, 0.5);
     EXPECT_DOUBLE_EQ(player.item(0)->times().out, 2.0);
     EXPECT_EQ(panel.LblParcial()->text(), shell::formataTempo(1.5));

@@ -1,14 +1,14 @@
 #pragma once
 // The program's receiver of engine events. One class serves the live source, the player and
 // the export writer, told apart by the cookie each was attached with; of everything the
-// engine reports, only the player's end of file acts: it runs the player's STOP.
+// engine reports, only the player's end of file acts. The desk makes and attaches them.
 
 #include <cstdint>
 #include <functional>
 
 #include "engine/core/event_sink.h"
 
-namespace playback {
+namespace app {
 
 inline constexpr std::int64_t kCookieLive = 11111;
 inline constexpr std::int64_t kCookiePlayer = 22222;
@@ -16,15 +16,16 @@ inline constexpr std::int64_t kCookieExport = 33333;
 
 class TEvents : public engine::EventSink {
 public:
-    // `stopPlayer` is the player's STOP; it runs on the user-interface thread.
-    explicit TEvents(std::function<void()> stopPlayer);
+    // `playerEndOfFile` runs on the user-interface thread for the player's end of file.
+    explicit TEvents(std::function<void()> playerEndOfFile);
 
-    // Called on an engine thread; hands STOP to the user-interface thread and returns at once.
+    // Called on an engine thread; hands the end of file to the user-interface thread and
+    // returns at once.
     void onEvent(std::int64_t cookie, const QString& object, const QString& event,
                  const QString& detail) override;
 
 private:
-    std::function<void()> stopPlayer_;
+    std::function<void()> playerEndOfFile_;
 };
 
-}  // namespace playback
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "playback/engine_events.h"
+#include "app/desk_events.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(EngineEvents, OnlyThePlayersEofRunsStopOnTheUiThread) {
     for (const Case& c : cases) {
         int stops = 0;
         QThread* stopThread = nullptr;
-        playback::TEvents sink([&] {
+        app::TEvents sink([&] {
             ++stops;
             stopThread = QThread::currentThread();
         });
