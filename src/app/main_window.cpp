@@ -26,6 +26,7 @@
 #include "shell/accessibility.h"
 #include "shell/level_bar.h"
 #include "shell/stretch.h"
+#include "shell/funcoes.h"
 
 namespace app {
 
@@ -58,7 +59,7 @@ constexpr int kTimerPlayMs = 33;
 constexpr int kTimerRecMs = 33;
 constexpr int kTimerDelayMs = 500;
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+using shell::utf8;
 
 QFrame* picturePanel(const QString& name, int left, QWidget* parent) {
     auto* panel = new QFrame(parent);

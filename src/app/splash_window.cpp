@@ -11,12 +11,13 @@
 #include <QScreen>
 
 #include "app/release.h"
+#include "shell/form_fonts.h"
+#include "ui_splash_window.h"
 
 namespace app {
 
 namespace {
 constexpr char kLogoFile[] = "logo.bmp";
-constexpr char kCaption[] = "FERROW";
 }  // namespace
 
 QPixmap builtInSplashPicture() {
@@ -43,54 +44,33 @@ QPixmap builtInSplashPicture() {
 
 TFrmSplash::TFrmSplash(const QString& programFolder, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen),
-      splashImage_(new QLabel(this)),
-      lblModelo_(new QLabel(this)),
-      lblVersao_(new QLabel(this)) {
-    setObjectName("FrmSplash");
-    setWindowTitle(QString::fromLatin1(kCaption));
-    setAutoFillBackground(true);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-
-    splashImage_->setObjectName("SplashImage");
-    splashImage_->setAlignment(Qt::AlignCenter);
-    splashImage_->setPixmap(builtInSplashPicture());
-    splashImage_->installEventFilter(this);
-
-    lblModelo_->setObjectName("lblModelo");
-    lblModelo_->setText("VARNEL");
-    QFont modelo("Pirulen Rg");
-    modelo.setPixelSize(24);
-    lblModelo_->setFont(modelo);
-    lblModelo_->setStyleSheet("color: white; background: transparent;");
-    lblModelo_->move(224, 176);
-
-    lblVersao_->setObjectName("LblVersao");
-    lblVersao_->setText("Versão");
-    QFont versao("Arial");
-    versao.setPixelSize(13);
-    lblVersao_->setFont(versao);
-    lblVersao_->setAlignment(Qt::AlignCenter);
-    lblVersao_->setStyleSheet("color: #FFFBF0; background: transparent;");
-    lblVersao_->move(305, 324);
-
+      ui_(std::make_unique<Ui::TFrmSplash>()) {
+    ui_->setupUi(this);
+    shell::applyFormFonts(this);
+    ui_->SplashImage->setPixmap(builtInSplashPicture());
+    ui_->SplashImage->installEventFilter(this);
     FormCreate(programFolder);
 }
+
+TFrmSplash::~TFrmSplash() = default;
+
+QLabel* TFrmSplash::SplashImage() const { return ui_->SplashImage; }
+QLabel* TFrmSplash::lblModelo() const { return ui_->lblModelo; }
+QLabel* TFrmSplash::LblVersao() const { return ui_->LblVersao; }
 
 void TFrmSplash::FormCreate(const QString& programFolder) {
     const QString logo = QDir(programFolder).filePath(QString::fromLatin1(kLogoFile));
     if (QFileInfo::exists(logo)) {
         QPixmap picture(logo);
-        if (!picture.isNull()) splashImage_->setPixmap(picture);
+        if (!picture.isNull()) ui_->SplashImage->setPixmap(picture);
     }
-    lblVersao_->setText(QString::fromLatin1(kReleaseText));
-    lblVersao_->adjustSize();
-    lblModelo_->adjustSize();
+    ui_->LblVersao->setText(QString::fromLatin1(kReleaseText));
+    ui_->LblVersao->adjustSize();
+    ui_->lblModelo->adjustSize();
 
     // The window takes the picture's size plus the margin on every side.
-    const QSize picture = splashImage_->pixmap().size();
-    splashImage_->setGeometry(kMargin, kMargin, picture.width(), picture.height());
+    const QSize picture = ui_->SplashImage->pixmap().size();
+    ui_->SplashImage->setGeometry(kMargin, kMargin, picture.width(), picture.height());
     setFixedSize(picture.width() + 2 * kMargin, picture.height() + 2 * kMargin);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - rect().center());
@@ -111,7 +91,7 @@ void TFrmSplash::updateTransparency() {
 }
 
 bool TFrmSplash::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == splashImage_ && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == ui_->SplashImage && event->type() == QEvent::MouseButtonRelease) {
         SplashImageClick();
         return true;
     }

@@ -1,24 +1,31 @@
 #pragma once
 // The borderless picture window shown while the program starts; the main window hides it
 // at the end of its first show, or the operator clicks it away. Black pixels are see-through.
+// The picture and captions are placed in splash_window.ui.
 
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 
 namespace app {
+
+namespace Ui {
+class TFrmSplash;
+}
 
 class TFrmSplash : public QWidget {
     Q_OBJECT
 public:
     // `programFolder` is where "logo.bmp" is looked for (the executable's folder).
     explicit TFrmSplash(const QString& programFolder, QWidget* parent = nullptr);
+    ~TFrmSplash() override;
 
-    QLabel* SplashImage() const { return splashImage_; }
-    QLabel* lblModelo() const { return lblModelo_; }
-    QLabel* LblVersao() const { return lblVersao_; }
+    QLabel* SplashImage() const;
+    QLabel* lblModelo() const;
+    QLabel* LblVersao() const;
 
     static constexpr int kMargin = 4;
 
@@ -31,9 +38,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateTransparency();
 
-    QLabel* splashImage_;
-    QLabel* lblModelo_;
-    QLabel* lblVersao_;
+    std::unique_ptr<Ui::TFrmSplash> ui_;
 };
 
 // The built-in product picture (624 x 386).

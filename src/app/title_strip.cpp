@@ -1,35 +1,21 @@
 #include "app/title_strip.h"
 
-#include <QFont>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "shell/form_fonts.h"
 #include "shell/led.h"
+#include "ui_title_strip.h"
 
 namespace app {
 
 namespace {
 
-constexpr char kProductName[] = "Varnel";
-constexpr char kRecordCaption[] = "RECORD";
-constexpr char kPlayerCaption[] = "PLAYER";
 constexpr int kCaptionWidth = 120;
+constexpr int kEmblemSide = 30;
 const QColor kSilver(0xc0, 0xc0, 0xc0);
 const QColor kOrange(0xff, 0x80, 0x00);
-
-QLabel* logoLabel(const QString& name, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(kProductName), parent);
-    label->setObjectName(name);
-    QFont font(QStringLiteral("Pirulen Rg"));
-    font.setPixelSize(29);
-    font.setBold(true);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
 
 // The small emblem beside the product name: an orange disc with a play mark, drawn here so the
 // program carries no picture file for it.
@@ -52,48 +38,30 @@ QPixmap emblem(int side) {
     return pixmap;
 }
 
-QLabel* caption(const QString& name, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font = label->font();
-    font.setPixelSize(15);
-    font.setBold(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(kSilver.name()));
-    return label;
-}
-
 }  // namespace
 
 TitleStrip::TitleStrip(int width, int recordLeft, int playerLeft, int pictureWidth, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("TitleStrip"));
+    : QWidget(parent), ui_(std::make_unique<Ui::TitleStrip>()) {
+    ui_->setupUi(this);
+    shell::applyFormFonts(this);
+    ui_->ImageLogo->setPixmap(emblem(kEmblemSide));
+
+    // The form shows the strip over the design surface's pictures; the parts follow the pictures
+    // actually given. The two copies of the name, the orange one a little lower and to the
+    // right, read as one shadowed logo.
     resize(width, kHeight);
-
-    // Two copies of the name, the orange one a little lower and to the right, read as one
-    // shadowed logo.
-    QLabel* shadow = logoLabel(QStringLiteral("LabelLogoSombra"), kOrange, this);
-    shadow->setGeometry(10, 2, recordLeft - 12, kHeight - 2);
-    QLabel* logo = logoLabel(QStringLiteral("LabelLogo"), kSilver, this);
-    logo->setGeometry(8, 0, recordLeft - 12, kHeight - 2);
-
-    recordCaption_ = caption(QStringLiteral("LabelRecord"), QString::fromLatin1(kRecordCaption), this);
-    recordCaption_->setGeometry(recordLeft + (pictureWidth - kCaptionWidth) / 2, 10, kCaptionWidth, 24);
-    playerCaption_ = caption(QStringLiteral("LabelPlayer"), QString::fromLatin1(kPlayerCaption), this);
-    playerCaption_->setGeometry(playerLeft + (pictureWidth - kCaptionWidth) / 2, 10, kCaptionWidth, 24);
-
-    LedPlay_ = new shell::Led(this);
-    LedPlay_->setObjectName(QStringLiteral("LedPlay"));
-    LedPlay_->setColor(QColor(0x00, 0xff, 0x00));
-    LedPlay_->setGeometry(playerCaption_->geometry().right() + 6, 14, 16, 16);
-
-    constexpr int kEmblemSide = 30;
-    auto* image = new QLabel(this);
-    image->setObjectName(QStringLiteral("ImageLogo"));
-    image->setPixmap(emblem(kEmblemSide));
-    image->setScaledContents(true);  // follows the strip when the window is stretched
-    image->setGeometry(width - kEmblemSide - 10, (kHeight - kEmblemSide) / 2 + 2, kEmblemSide, kEmblemSide);
+    ui_->LabelLogoSombra->setGeometry(10, 2, recordLeft - 12, kHeight - 2);
+    ui_->LabelLogo->setGeometry(8, 0, recordLeft - 12, kHeight - 2);
+    ui_->LabelRecord->setGeometry(recordLeft + (pictureWidth - kCaptionWidth) / 2, 10, kCaptionWidth, 24);
+    ui_->LabelPlayer->setGeometry(playerLeft + (pictureWidth - kCaptionWidth) / 2, 10, kCaptionWidth, 24);
+    ui_->LedPlay->move(ui_->LabelPlayer->geometry().right() + 6, 14);
+    ui_->ImageLogo->move(width - kEmblemSide - 10, (kHeight - kEmblemSide) / 2 + 2);
 }
+
+TitleStrip::~TitleStrip() = default;
+
+shell::Led* TitleStrip::LedPlay() const { return ui_->LedPlay; }
+QLabel* TitleStrip::recordCaption() const { return ui_->LabelRecord; }
+QLabel* TitleStrip::playerCaption() const { return ui_->LabelPlayer; }
 
 }  // namespace app

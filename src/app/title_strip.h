@@ -1,8 +1,11 @@
 #pragma once
 // The strip across the top of the main window: the product logo, the captions over the two
 // pictures and the blinking LED of the clock timer. Owned by the main window's design surface.
+// The parts and their look are in title_strip.ui, laid out there for the main window's design
+// surface.
 
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 
@@ -12,6 +15,9 @@ class Led;
 
 namespace app {
 
+namespace Ui {
+class TitleStrip;
+}
 
 class TitleStrip : public QWidget {
     Q_OBJECT
@@ -22,15 +28,14 @@ public:
     // The captions are centred over the pictures that start at `recordLeft` and `playerLeft` and
     // are `pictureWidth` wide (surface coordinates; the strip starts at the surface's left edge).
     TitleStrip(int width, int recordLeft, int playerLeft, int pictureWidth, QWidget* parent = nullptr);
+    ~TitleStrip() override;
 
-    shell::Led* LedPlay() const { return LedPlay_; }
-    QLabel* recordCaption() const { return recordCaption_; }
-    QLabel* playerCaption() const { return playerCaption_; }
+    shell::Led* LedPlay() const;
+    QLabel* recordCaption() const;
+    QLabel* playerCaption() const;
 
 private:
-    shell::Led* LedPlay_ = nullptr;
-    QLabel* recordCaption_ = nullptr;
-    QLabel* playerCaption_ = nullptr;
+    std::unique_ptr<Ui::TitleStrip> ui_;
 };
 
 }  // namespace app

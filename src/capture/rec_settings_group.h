@@ -1,8 +1,10 @@
 #pragma once
 // "Rec Settings" on the monitor tab: the live preview switches and the time-delay buffer's
-// controls (switch, quality, shuttle bar, preview choice and its three time readings).
+// controls (switch, quality, shuttle bar, preview choice and its three time readings). The
+// controls and their design state are in rec_settings_group.ui.
 
 #include <QGroupBox>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -15,6 +17,10 @@ class RadioGroup;
 
 namespace capture {
 
+namespace Ui {
+class RecSettingsGroup;
+}
+
 class RecSettingsGroup : public QGroupBox {
     Q_OBJECT
 
@@ -22,31 +28,22 @@ public:
     static constexpr QSize kDesignSize{780, 228};
 
     explicit RecSettingsGroup(QWidget* parent = nullptr);
+    ~RecSettingsGroup() override;
 
-    QCheckBox* CheckBoxAR() const { return CheckBoxAR_; }
-    QCheckBox* CheckBoxDeinterlace() const { return CheckBoxDeinterlace_; }
-    QCheckBox* checkBoxVideo() const { return checkBoxVideo_; }
-    QCheckBox* checkBoxAudio() const { return checkBoxAudio_; }
-    QCheckBox* CheckBoxDelay() const { return CheckBoxDelay_; }
-    QSpinBox* numericDelayQuality() const { return numericDelayQuality_; }
-    QSlider* trackBarSeek() const { return trackBarSeek_; }
-    shell::RadioGroup* RgDelayPreview() const { return RgDelayPreview_; }
-    QLabel* TempoAtualRec() const { return TempoAtualRec_; }
-    QLabel* LblStartDelay() const { return LblStartDelay_; }
-    QLabel* LbLDelayAtual() const { return LbLDelayAtual_; }
+    QCheckBox* CheckBoxAR() const;
+    QCheckBox* CheckBoxDeinterlace() const;
+    QCheckBox* checkBoxVideo() const;
+    QCheckBox* checkBoxAudio() const;
+    QCheckBox* CheckBoxDelay() const;
+    QSpinBox* numericDelayQuality() const;
+    QSlider* trackBarSeek() const;
+    shell::RadioGroup* RgDelayPreview() const;
+    QLabel* TempoAtualRec() const;
+    QLabel* LblStartDelay() const;
+    QLabel* LbLDelayAtual() const;
 
 private:
-    QCheckBox* CheckBoxAR_ = nullptr;
-    QCheckBox* CheckBoxDeinterlace_ = nullptr;
-    QCheckBox* checkBoxVideo_ = nullptr;
-    QCheckBox* checkBoxAudio_ = nullptr;
-    QCheckBox* CheckBoxDelay_ = nullptr;
-    QSpinBox* numericDelayQuality_ = nullptr;
-    QSlider* trackBarSeek_ = nullptr;
-    shell::RadioGroup* RgDelayPreview_ = nullptr;
-    QLabel* TempoAtualRec_ = nullptr;
-    QLabel* LblStartDelay_ = nullptr;
-    QLabel* LbLDelayAtual_ = nullptr;
+    std::unique_ptr<Ui::RecSettingsGroup> ui_;
 };
 
 }  // namespace capture

@@ -41,7 +41,7 @@ constexpr char kUnsafeExtensionWarning[] =
 constexpr char kExistingFileWarning[] =
     "O arquivo %1 já existe e não será sobrescrito. Digite outro código para gravar.";
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+using shell::utf8;
 
 // The code edit's text as an integer the way the code rules read it: `fallback` when it is not one.
 // The clip code is a 32-bit integer, so larger numbers count as not a number.

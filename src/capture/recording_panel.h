@@ -1,9 +1,11 @@
 #pragma once
 // The recording group under the live level bar: clip code, REC and STOP, recording status and
 // duration, the clock, and the live picture's "CC", "VU" and "Audio Remap" switches. Built by the
-// main window; the recording control and the live source act on its controls.
+// main window; the recording control and the live source act on its controls. The controls and
+// their design state are in recording_panel.ui.
 
 #include <QGroupBox>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -13,6 +15,10 @@ class QPushButton;
 
 namespace capture {
 
+namespace Ui {
+class RecordingPanel;
+}
+
 class RecordingPanel : public QGroupBox {
     Q_OBJECT
 
@@ -20,31 +26,22 @@ public:
     static constexpr QSize kDesignSize{611, 142};
 
     explicit RecordingPanel(QWidget* parent = nullptr);
+    ~RecordingPanel() override;
 
-    QLabel* Label1() const { return Label1_; }
-    QLineEdit* EdCodigo() const { return EdCodigo_; }
-    QPushButton* BtRec() const { return BtRec_; }
-    QPushButton* BtStopRec() const { return BtStopRec_; }
-    QLabel* LblStatusRec() const { return LblStatusRec_; }
-    QLCDNumber* horatual() const { return horatual_; }
-    QLabel* Label9() const { return Label9_; }
-    QLabel* LabelTempoIngest() const { return LabelTempoIngest_; }
-    QCheckBox* CheckBoxCC() const { return CheckBoxCC_; }
-    QCheckBox* ChkVUREC() const { return ChkVUREC_; }
-    QCheckBox* CHKAudioRemap() const { return CHKAudioRemap_; }
+    QLabel* Label1() const;
+    QLineEdit* EdCodigo() const;
+    QPushButton* BtRec() const;
+    QPushButton* BtStopRec() const;
+    QLabel* LblStatusRec() const;
+    QLCDNumber* horatual() const;
+    QLabel* Label9() const;
+    QLabel* LabelTempoIngest() const;
+    QCheckBox* CheckBoxCC() const;
+    QCheckBox* ChkVUREC() const;
+    QCheckBox* CHKAudioRemap() const;
 
 private:
-    QLabel* Label1_ = nullptr;
-    QLineEdit* EdCodigo_ = nullptr;
-    QPushButton* BtRec_ = nullptr;
-    QPushButton* BtStopRec_ = nullptr;
-    QLabel* LblStatusRec_ = nullptr;
-    QLCDNumber* horatual_ = nullptr;
-    QLabel* Label9_ = nullptr;
-    QLabel* LabelTempoIngest_ = nullptr;
-    QCheckBox* CheckBoxCC_ = nullptr;
-    QCheckBox* ChkVUREC_ = nullptr;
-    QCheckBox* CHKAudioRemap_ = nullptr;
+    std::unique_ptr<Ui::RecordingPanel> ui_;
 };
 
 }  // namespace capture

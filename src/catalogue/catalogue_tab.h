@@ -1,10 +1,12 @@
 #pragma once
 // The "Ingest" page of the main window's page control: on the left the edit panel of the current
 // clip, on the right the clip list with its type tabs, search box and search buttons. Built by
-// the main window; the catalogue browser binds the controls to the datasets.
+// the main window; the catalogue browser binds the controls to the datasets. The controls and
+// their design state are in catalogue_tab.ui.
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +21,10 @@ class QGroupBox;
 
 namespace catalogue {
 
+namespace Ui {
+class CatalogueTab;
+}
+
 class CatalogueTab : public QWidget {
     Q_OBJECT
 
@@ -31,69 +37,42 @@ public:
     };
     static const std::array<GridColumn, 6> kGridColumns;
 
-    // Hints of the record navigator's buttons, in the navigator's order (first, prior, next, last,
-    // insert, delete, edit, post, cancel, refresh); only prior, next, delete and cancel are shown.
-    static const std::array<const char*, 10> kNavigatorHints;
-
     explicit CatalogueTab(QWidget* parent = nullptr);
+    ~CatalogueTab() override;
 
     // Gives the list's columns their design widths by position; a model set later keeps its own
     // columns, so the binder calls this again once the list is bound.
     void applyGridColumnWidths();
 
-    QGroupBox* editGroup() const { return editGroup_; }
-    QGroupBox* searchGroup() const { return searchGroup_; }
+    QGroupBox* editGroup() const;
+    QGroupBox* searchGroup() const;
 
-    QLineEdit* DBEdit1() const { return DBEdit1_; }
-    QComboBox* DBLookupTIPO() const { return DBLookupTIPO_; }
-    QLineEdit* DBEdit6() const { return DBEdit6_; }
-    QComboBox* DBLookupCliente() const { return DBLookupCliente_; }
-    QPushButton* btcliente() const { return btcliente_; }
-    QLineEdit* DBEditArquivo() const { return DBEditArquivo_; }
-    QPushButton* btarquivo() const { return btarquivo_; }
-    QPlainTextEdit* DBMemo1() const { return DBMemo1_; }
-    QPushButton* BtDeletarAusentes() const { return BtDeletarAusentes_; }
-    QCheckBox* ChKInterrogar() const { return ChKInterrogar_; }
-    QWidget* DBNavigator4() const { return DBNavigator4_; }
-    QToolButton* navigatorPrior() const { return navigatorPrior_; }
-    QToolButton* navigatorNext() const { return navigatorNext_; }
-    QToolButton* navigatorDelete() const { return navigatorDelete_; }
-    QToolButton* navigatorCancel() const { return navigatorCancel_; }
-    QPushButton* btsalvar() const { return btsalvar_; }
+    QLineEdit* DBEdit1() const;
+    QComboBox* DBLookupTIPO() const;
+    QLineEdit* DBEdit6() const;
+    QComboBox* DBLookupCliente() const;
+    QPushButton* btcliente() const;
+    QLineEdit* DBEditArquivo() const;
+    QPushButton* btarquivo() const;
+    QPlainTextEdit* DBMemo1() const;
+    QPushButton* BtDeletarAusentes() const;
+    QCheckBox* ChKInterrogar() const;
+    // The record navigator: the four buttons the desk uses (prior, next, delete, cancel).
+    QWidget* DBNavigator4() const;
+    QToolButton* navigatorPrior() const;
+    QToolButton* navigatorNext() const;
+    QToolButton* navigatorDelete() const;
+    QToolButton* navigatorCancel() const;
+    QPushButton* btsalvar() const;
 
-    QTabBar* TabTipos() const { return TabTipos_; }
-    QLineEdit* Edpesquisa() const { return Edpesquisa_; }
-    QPushButton* searchButton() const { return searchButton_; }
-    QPushButton* showAllButton() const { return showAllButton_; }
-    QTableView* DBGrid1() const { return DBGrid1_; }
+    QTabBar* TabTipos() const;
+    QLineEdit* Edpesquisa() const;
+    QPushButton* searchButton() const;
+    QPushButton* showAllButton() const;
+    QTableView* DBGrid1() const;
 
 private:
-    void buildEditPanel();
-    void buildListPanel();
-
-    QGroupBox* editGroup_ = nullptr;
-    QGroupBox* searchGroup_ = nullptr;
-    QLineEdit* DBEdit1_ = nullptr;
-    QComboBox* DBLookupTIPO_ = nullptr;
-    QLineEdit* DBEdit6_ = nullptr;
-    QComboBox* DBLookupCliente_ = nullptr;
-    QPushButton* btcliente_ = nullptr;
-    QLineEdit* DBEditArquivo_ = nullptr;
-    QPushButton* btarquivo_ = nullptr;
-    QPlainTextEdit* DBMemo1_ = nullptr;
-    QPushButton* BtDeletarAusentes_ = nullptr;
-    QCheckBox* ChKInterrogar_ = nullptr;
-    QWidget* DBNavigator4_ = nullptr;
-    QToolButton* navigatorPrior_ = nullptr;
-    QToolButton* navigatorNext_ = nullptr;
-    QToolButton* navigatorDelete_ = nullptr;
-    QToolButton* navigatorCancel_ = nullptr;
-    QPushButton* btsalvar_ = nullptr;
-    QTabBar* TabTipos_ = nullptr;
-    QLineEdit* Edpesquisa_ = nullptr;
-    QPushButton* searchButton_ = nullptr;
-    QPushButton* showAllButton_ = nullptr;
-    QTableView* DBGrid1_ = nullptr;
+    std::unique_ptr<Ui::CatalogueTab> ui_;
 };
 
 }  // namespace catalogue

@@ -1,106 +1,60 @@
 #include "catalogue/clients_register.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
-#include <QVBoxLayout>
 
-#include "shell/accessibility.h"
-#include "shell/settings_store.h"
 #include "catalogue/data_module.h"
 #include "data/dataset_table_model.h"
 #include "data/grid_cursor.h"
 #include "data/line_edit_binder.h"
 #include "data/record_navigator.h"
+#include "shell/accessibility.h"
+#include "shell/settings_store.h"
+#include "ui_clients_register.h"
+#include "shell/funcoes.h"
 
 namespace catalogue {
 
 namespace {
 
-constexpr char kCaption[] = "Cadastro de clientes";
 constexpr char kClienteLabel[] = "Cliente";
-constexpr char kChkCaption[] = "Cliente padrão";
-constexpr char kSelecionar[] = "Selecionar";
-constexpr char kCancelar[] = "Cancelar";
 constexpr char kClienteField[] = "CLIENTE";
 constexpr int kGridColumnWidth = 258;
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+using shell::utf8;
 
 }  // namespace
 
-TFrmClientes::TFrmClientes(TDM* dm, QWidget* parent) : QDialog(parent), dm_(dm) {
-    setObjectName(QStringLiteral("FrmClientes"));
-    setWindowTitle(utf8(kCaption));
+TFrmClientes::TFrmClientes(TDM* dm, QWidget* parent)
+    : QDialog(parent), dm_(dm), ui_(std::make_unique<Ui::TFrmClientes>()) {
+    ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
 
     data::DataSource* source = &dm_->DsClientes();
 
-    DBNavigator1_ = new data::RecordNavigator(this);
-    DBNavigator1_->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1_->setVisibleButtons({data::RecordNavigator::Prior, data::RecordNavigator::Next, data::RecordNavigator::Insert,
-                                      data::RecordNavigator::Delete, data::RecordNavigator::Post,
-                                      data::RecordNavigator::Cancel});
-    DBNavigator1_->setConfirmDelete(true);
-    DBNavigator1_->setDataSource(source);
-    DBNavigator1_->setAccessibleName(QStringLiteral("Navegador de clientes"));
-    DBNavigator1_->setMinimumHeight(25);
+    ui_->DBNavigator1->setVisibleButtons({data::RecordNavigator::Prior, data::RecordNavigator::Next,
+                                          data::RecordNavigator::Insert, data::RecordNavigator::Delete,
+                                          data::RecordNavigator::Post, data::RecordNavigator::Cancel});
+    ui_->DBNavigator1->setConfirmDelete(true);
+    ui_->DBNavigator1->setDataSource(source);
 
-    Label1_ = new QLabel(utf8(kClienteLabel), this);
-    Label1_->setObjectName(QStringLiteral("Label1"));
-    DBEdit1_ = new QLineEdit(this);
-    DBEdit1_->setObjectName(QStringLiteral("DBEdit1"));
-    Label1_->setBuddy(DBEdit1_);
-    new data::LineEditBinder(DBEdit1_, source, QString::fromLatin1(kClienteField), data::CharCase::Upper);
+    new data::LineEditBinder(ui_->DBEdit1, source, QString::fromLatin1(kClienteField), data::CharCase::Upper);
 
-    Chk_Cliente_ = new QCheckBox(utf8(kChkCaption), this);
-    Chk_Cliente_->setObjectName(QStringLiteral("Chk_Cliente"));
-
-    DBGrid1_ = new QTableView(this);
-    DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
-    auto* model = new data::DatasetTableModel(source, DBGrid1_);
+    auto* model = new data::DatasetTableModel(source, ui_->DBGrid1);
     model->setColumns({{QString::fromLatin1(kClienteField), utf8(kClienteLabel), kGridColumnWidth}});
-    DBGrid1_->setModel(model);
-    DBGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1_->setFocusPolicy(Qt::NoFocus);
-    DBGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1_->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1_->verticalHeader()->setDefaultSectionSize(20);
-    DBGrid1_->setColumnWidth(0, kGridColumnWidth);
-    DBGrid1_->setAccessibleName(QStringLiteral("Clientes"));
-    new data::GridCursor(DBGrid1_, source);
+    ui_->DBGrid1->setModel(model);
+    ui_->DBGrid1->setColumnWidth(0, kGridColumnWidth);
+    new data::GridCursor(ui_->DBGrid1, source);
 
-    BitBtn1_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), utf8(kSelecionar), this);
-    BitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1_->setAutoDefault(false);
-    BitBtn2_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), utf8(kCancelar), this);
-    BitBtn2_->setObjectName(QStringLiteral("BitBtn2"));
-    // Enter and Esc both leave through "Cancelar", so a stray Enter never changes a clip.
-    BitBtn2_->setDefault(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(DBNavigator1_);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(Label1_);
-    nameRow->addWidget(DBEdit1_, 1);
-    layout->addLayout(nameRow);
-    layout->addWidget(Chk_Cliente_);
-    DBGrid1_->setFixedSize(kGridColumnWidth + 40, 220);
-    layout->addWidget(DBGrid1_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1_);
-    buttons->addWidget(BitBtn2_);
-    layout->addLayout(buttons);
+    // Enter and Esc both leave through "Cancelar" (the form makes it the default button), so a
+    // stray Enter never changes a clip.
+    ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    ui_->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
     // The shown client changes when the record moves or its name is assigned (typing included).
     connect(source, &data::DataSource::dataChanged, this, &TFrmClientes::DBEdit1Change);
@@ -109,12 +63,12 @@ TFrmClientes::TFrmClientes(TDM* dm, QWidget* parent) : QDialog(parent), dm_(dm) 
         if (ds && field == ds->fieldIndex(QString::fromLatin1(kClienteField))) DBEdit1Change();
     });
     // Checked by the operator or by the rule above, as a click would be.
-    connect(Chk_Cliente_, &QCheckBox::toggled, this, &TFrmClientes::Chk_ClienteClick);
-    connect(BitBtn1_, &QPushButton::clicked, this, &TFrmClientes::BitBtn1Click);
-    connect(BitBtn2_, &QPushButton::clicked, this, &TFrmClientes::BitBtn2Click);
+    connect(ui_->Chk_Cliente, &QCheckBox::toggled, this, &TFrmClientes::Chk_ClienteClick);
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, &TFrmClientes::BitBtn1Click);
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, &TFrmClientes::BitBtn2Click);
     for (int i = 0; i < data::RecordNavigator::kButtonCount; ++i) {
-        connect(DBNavigator1_->button(static_cast<data::RecordNavigator::Button>(i)), &QToolButton::clicked, this,
-                &TFrmClientes::DBNavigator1Click);
+        connect(ui_->DBNavigator1->button(static_cast<data::RecordNavigator::Button>(i)),
+                &QToolButton::clicked, this, &TFrmClientes::DBNavigator1Click);
     }
 
     shell::applyAccessibleNames(this);
@@ -132,21 +86,22 @@ void TFrmClientes::DBEdit1Change() {
     const data::Dataset::State state = ds ? ds->state() : data::Dataset::State::Inactive;
     if (state == data::Dataset::State::Edit || state == data::Dataset::State::Insert) return;
     const QString padrao = shell::acessaRegistro(QString::fromLatin1(shell::settings::kRead),
-                                               QString::fromLatin1(shell::settings::kClientePadrao),
-                                               QString::fromLatin1(kClientePadraoDefault));
-    Chk_Cliente_->setChecked(shownClient() == padrao);
+                                                 QString::fromLatin1(shell::settings::kClientePadrao),
+                                                 QString::fromLatin1(kClientePadraoDefault));
+    ui_->Chk_Cliente->setChecked(shownClient() == padrao);
 }
 
 void TFrmClientes::Chk_ClienteClick() {
-    if (!Chk_Cliente_->isChecked()) return;
+    if (!ui_->Chk_Cliente->isChecked()) return;
     shell::acessaRegistro(QString::fromLatin1(shell::settings::kWrite),
-                        QString::fromLatin1(shell::settings::kClientePadrao), shownClient());
+                          QString::fromLatin1(shell::settings::kClientePadrao), shownClient());
 }
 
 void TFrmClientes::BitBtn1Click() {
     if (selectionMode_ == 1) {
         data::Dataset& clips = dm_->Sql_Clips();
-        const bool editing = clips.state() == data::Dataset::State::Edit || clips.state() == data::Dataset::State::Insert;
+        const bool editing =
+            clips.state() == data::Dataset::State::Edit || clips.state() == data::Dataset::State::Insert;
         // Without a current clip there is nothing to give a client to; editing an empty list
         // would make a clip of nothing but a client name.
         if (editing || (clips.isActive() && !clips.isEmpty())) {
@@ -161,6 +116,15 @@ void TFrmClientes::BitBtn1Click() {
 
 void TFrmClientes::BitBtn2Click() { reject(); }
 
-void TFrmClientes::DBNavigator1Click() { DBEdit1_->setFocus(); }
+void TFrmClientes::DBNavigator1Click() { ui_->DBEdit1->setFocus(); }
+
+TFrmClientes::~TFrmClientes() = default;
+
+data::RecordNavigator* TFrmClientes::DBNavigator1() const { return ui_->DBNavigator1; }
+QLineEdit* TFrmClientes::DBEdit1() const { return ui_->DBEdit1; }
+QCheckBox* TFrmClientes::Chk_Cliente() const { return ui_->Chk_Cliente; }
+QTableView* TFrmClientes::DBGrid1() const { return ui_->DBGrid1; }
+QPushButton* TFrmClientes::BitBtn1() const { return ui_->BitBtn1; }
+QPushButton* TFrmClientes::BitBtn2() const { return ui_->BitBtn2; }
 
 }  // namespace catalogue

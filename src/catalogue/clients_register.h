@@ -2,12 +2,12 @@
 // TFrmClientes, the clients register: keeps the clients (sql_clientes), marks the default
 // client for new clips and, opened from the clip edit panel, picks the current clip's client.
 // Made at each opening and discarded when it closes (it deletes itself; holders keep a
-// QPointer). Shown modally over the main window.
+// QPointer). Shown modally over the main window. The controls are in clients_register.ui.
 
 #include <QDialog>
+#include <memory>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -19,6 +19,10 @@ namespace catalogue {
 
 class TDM;
 
+namespace Ui {
+class TFrmClientes;
+}
+
 // The default client this register assumes while "cliente_padrao" was never written (new
 // clips read the same value with an empty default).
 inline constexpr char kClientePadraoDefault[] = "PELMORA";
@@ -27,18 +31,19 @@ class TFrmClientes : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmClientes(TDM* dm, QWidget* parent = nullptr);
+    ~TFrmClientes() override;
 
     // 1 when opened by the edit panel's "Cliente" button: "Selecionar" then sets the current
     // clip's client. Back to 0 after a selection.
     int selectionMode() const { return selectionMode_; }
     void setSelectionMode(int mode) { selectionMode_ = mode; }
 
-    data::RecordNavigator* DBNavigator1() const { return DBNavigator1_; }
-    QLineEdit* DBEdit1() const { return DBEdit1_; }
-    QCheckBox* Chk_Cliente() const { return Chk_Cliente_; }
-    QTableView* DBGrid1() const { return DBGrid1_; }
-    QPushButton* BitBtn1() const { return BitBtn1_; }
-    QPushButton* BitBtn2() const { return BitBtn2_; }
+    data::RecordNavigator* DBNavigator1() const;
+    QLineEdit* DBEdit1() const;
+    QCheckBox* Chk_Cliente() const;
+    QTableView* DBGrid1() const;
+    QPushButton* BitBtn1() const;
+    QPushButton* BitBtn2() const;
 
     // --- Handlers (each runs as the operator's action does) ----------------------------------
     // The client shown changed: outside an edit the box tells whether it is the default client.
@@ -57,14 +62,7 @@ private:
 
     TDM* dm_;
     int selectionMode_ = 0;
-
-    data::RecordNavigator* DBNavigator1_ = nullptr;
-    QLabel* Label1_ = nullptr;
-    QLineEdit* DBEdit1_ = nullptr;
-    QCheckBox* Chk_Cliente_ = nullptr;
-    QTableView* DBGrid1_ = nullptr;
-    QPushButton* BitBtn1_ = nullptr;
-    QPushButton* BitBtn2_ = nullptr;
+    std::unique_ptr<Ui::TFrmClientes> ui_;
 };
 
 }  // namespace catalogue

@@ -2,15 +2,15 @@
 // TFrmTipo, the media types register: keeps the media types (sql_tipos) with their folder and
 // colours, marks the default type for new clips and can replace every type by the six default
 // types. Made at each opening and discarded when it closes (it deletes itself; holders keep a
-// QPointer). Shown modally over the main window.
+// QPointer). Shown modally over the main window. The controls are in media_types_register.ui.
 
 #include <QColor>
 #include <QDialog>
 #include <QFrame>
 #include <array>
+#include <memory>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -40,7 +40,12 @@ inline constexpr std::array<DefaultType, 6> kDefaultTypes = {{
     {"ST", "clblack", "clgreen"},
 }};
 
-// A colour swatch beside a colour button: a framed rectangle filled with one colour.
+namespace Ui {
+class TFrmTipo;
+}
+
+// A colour swatch beside a colour button: a framed rectangle filled with one colour. Forms
+// place it as a promoted frame.
 class ColourSwatch : public QFrame {
     Q_OBJECT
 public:
@@ -58,19 +63,20 @@ public:
     // `programFolder` is the executable's folder with its trailing slash; `storageFolder` the
     // storage folder the main window uses (new types start there when it exists).
     TFrmTipo(TDM* dm, const QString& programFolder, const QString& storageFolder, QWidget* parent = nullptr);
+    ~TFrmTipo() override;
 
-    data::RecordNavigator* DBNavigator1() const { return DBNavigator1_; }
-    QPushButton* SpeedButton7() const { return SpeedButton7_; }
-    QLineEdit* DBEdit1() const { return DBEdit1_; }
-    QCheckBox* Chk_Tipo() const { return Chk_Tipo_; }
-    QPushButton* SpeedButton6() const { return SpeedButton6_; }
-    QLineEdit* DBEdit2() const { return DBEdit2_; }
-    QPushButton* SpeedButton1() const { return SpeedButton1_; }
-    QPushButton* ButtonBackground() const { return ButtonBackground_; }
-    QPushButton* ButtonColor() const { return ButtonColor_; }
-    ColourSwatch* ShapeBackground() const { return ShapeBackground_; }
-    ColourSwatch* ShapeColor() const { return ShapeColor_; }
-    QTableView* DBGrid1() const { return DBGrid1_; }
+    data::RecordNavigator* DBNavigator1() const;
+    QPushButton* SpeedButton7() const;
+    QLineEdit* DBEdit1() const;
+    QCheckBox* Chk_Tipo() const;
+    QPushButton* SpeedButton6() const;
+    QLineEdit* DBEdit2() const;
+    QPushButton* SpeedButton1() const;
+    QPushButton* ButtonBackground() const;
+    QPushButton* ButtonColor() const;
+    ColourSwatch* ShapeBackground() const;
+    ColourSwatch* ShapeColor() const;
+    QTableView* DBGrid1() const;
 
     // The folder a new type starts with: the storage folder when it exists, else the
     // application folder.
@@ -100,18 +106,7 @@ private:
     QString programFolder_;
     QString storageFolder_;
 
-    data::RecordNavigator* DBNavigator1_ = nullptr;
-    QPushButton* SpeedButton7_ = nullptr;
-    QLineEdit* DBEdit1_ = nullptr;
-    QCheckBox* Chk_Tipo_ = nullptr;
-    QPushButton* SpeedButton6_ = nullptr;
-    QLineEdit* DBEdit2_ = nullptr;
-    QPushButton* SpeedButton1_ = nullptr;
-    QPushButton* ButtonBackground_ = nullptr;
-    QPushButton* ButtonColor_ = nullptr;
-    ColourSwatch* ShapeBackground_ = nullptr;
-    ColourSwatch* ShapeColor_ = nullptr;
-    QTableView* DBGrid1_ = nullptr;
+    std::unique_ptr<Ui::TFrmTipo> ui_;
 };
 
 }  // namespace catalogue

@@ -1,8 +1,10 @@
 #pragma once
 // "Player Settings" on the monitor tab: the player picture's switches and the output device
-// (on/off, device list, and whether the device carries the live input or the player).
+// (on/off, device list, and whether the device carries the live input or the player). The
+// controls and their design state are in player_settings_group.ui.
 
 #include <QGroupBox>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -13,6 +15,10 @@ class RadioGroup;
 
 namespace playback {
 
+namespace Ui {
+class PlayerSettingsGroup;
+}
+
 class PlayerSettingsGroup : public QGroupBox {
     Q_OBJECT
 
@@ -20,25 +26,20 @@ public:
     static constexpr QSize kDesignSize{776, 228};
 
     explicit PlayerSettingsGroup(QWidget* parent = nullptr);
+    ~PlayerSettingsGroup() override;
 
-    QCheckBox* checkBoxVideoPlay() const { return checkBoxVideoPlay_; }
-    QCheckBox* checkBoxAudioPlay() const { return checkBoxAudioPlay_; }
-    QCheckBox* CheckBoxARPlay() const { return CheckBoxARPlay_; }
-    QCheckBox* CheckBoxDeinterlacePlay() const { return CheckBoxDeinterlacePlay_; }
-    QCheckBox* ChKWavePlay() const { return ChKWavePlay_; }
-    QCheckBox* checkBoxOutput() const { return checkBoxOutput_; }
-    QComboBox* ComboBoxRenderer() const { return ComboBoxRenderer_; }
-    shell::RadioGroup* RGDeviceInput() const { return RGDeviceInput_; }
+    QCheckBox* checkBoxVideoPlay() const;
+    QCheckBox* checkBoxAudioPlay() const;
+    QCheckBox* CheckBoxARPlay() const;
+    QCheckBox* CheckBoxDeinterlacePlay() const;
+    QCheckBox* ChKWavePlay() const;
+    QCheckBox* checkBoxOutput() const;
+    // A choice among the engine's devices, never typed.
+    QComboBox* ComboBoxRenderer() const;
+    shell::RadioGroup* RGDeviceInput() const;
 
 private:
-    QCheckBox* checkBoxVideoPlay_ = nullptr;
-    QCheckBox* checkBoxAudioPlay_ = nullptr;
-    QCheckBox* CheckBoxARPlay_ = nullptr;
-    QCheckBox* CheckBoxDeinterlacePlay_ = nullptr;
-    QCheckBox* ChKWavePlay_ = nullptr;
-    QCheckBox* checkBoxOutput_ = nullptr;
-    QComboBox* ComboBoxRenderer_ = nullptr;
-    shell::RadioGroup* RGDeviceInput_ = nullptr;
+    std::unique_ptr<Ui::PlayerSettingsGroup> ui_;
 };
 
 }  // namespace playback

@@ -2,29 +2,20 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
 #include <exception>
 
+#include "catalogue/data_module.h"
+#include "catalogue/media_types_register.h"
 #include "shell/accessibility.h"
 #include "shell/dialogs.h"
 #include "shell/settings_store.h"
-#include "catalogue/data_module.h"
-#include "catalogue/media_types_register.h"
+#include "ui_setup_dialog.h"
+#include "shell/funcoes.h"
 
 namespace setup {
 
 namespace {
 
-constexpr char kCaption[] = "Setup do sistema VARNEL";
-constexpr int kClientWidth = 668;
-constexpr int kClientHeight = 467;
 constexpr char kDatabaseFilter[] = "Base de dados (*.mdb)";
 constexpr char kDatabaseSuffix[] = "mdb";
 constexpr char kConnectFailed[] = " Não foi possível conectar com o banco ";
@@ -32,7 +23,7 @@ constexpr char kTypesFailed[] = "Não foi possível acessar a base de dados";
 // Where "Storage" starts when the storage folder in use is missing.
 constexpr char kFallbackStorage[] = "Storage";
 
-QString utf8(const char* text) { return QString::fromUtf8(text); }
+using shell::utf8;
 QString latin1(const char* text) { return QString::fromLatin1(text); }
 
 QString readSetting(const char* name) {
@@ -41,90 +32,30 @@ QString readSetting(const char* name) {
 
 bool folderExists(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
 
-QWidget* page(const char* name, QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(latin1(name));
-    return widget;
-}
-
 }  // namespace
 
 TFrmSetup::TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* parent)
-    : QDialog(parent), dm_(dm), programFolder_(programFolder) {
-    setObjectName(QStringLiteral("FrmSetup"));
-    setWindowTitle(latin1(kCaption));
-    resize(kClientWidth, kClientHeight);
-
-    PageControl1_ = new QTabWidget(this);
-    PageControl1_->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1_->setAccessibleName(utf8("Páginas do setup"));
-    TsDados_ = page("TsDados", PageControl1_);
-    TbDevices_ = page("TbDevices", PageControl1_);
-    TsCodecs_ = page("TsCodecs", PageControl1_);
-    AudioRemapping_ = page("AudioRemapping", PageControl1_);
-    PageControl1_->addTab(TsDados_, QStringLiteral("Dados"));
-    PageControl1_->addTab(TbDevices_, QStringLiteral("Devices"));
-    PageControl1_->addTab(TsCodecs_, QStringLiteral("Codecs"));
-    PageControl1_->addTab(AudioRemapping_, QStringLiteral("Audio Remapping"));
-    for (int i = 0; i < PageControl1_->count(); ++i)
-        PageControl1_->widget(i)->setAccessibleName(PageControl1_->tabText(i));
-    PageControl1_->setCurrentWidget(TsDados_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageControl1_);
-
-    buildDadosTab();
+    : QDialog(parent), dm_(dm), programFolder_(programFolder), ui_(std::make_unique<Ui::TFrmSetup>()) {
+    ui_->setupUi(this);
+    connect(ui_->btdados, &QPushButton::clicked, this, &TFrmSetup::btdadosClick);
+    connect(ui_->BtStorage, &QPushButton::clicked, this, &TFrmSetup::BtStorageClick);
+    connect(ui_->BtSalvar, &QPushButton::clicked, this, &TFrmSetup::BtSalvarClick);
     shell::applyAccessibleNames(this);
 }
 
-void TFrmSetup::buildDadosTab() {
-    GroupBox1_ = new QGroupBox(utf8("Localização de arquivos"), TsDados_);
-    GroupBox1_->setObjectName(QStringLiteral("GroupBox1"));
+TFrmSetup::~TFrmSetup() = default;
 
-    auto* bancoLabel = new QLabel(QStringLiteral("Banco de dados"), GroupBox1_);
-    bancoLabel->setObjectName(QStringLiteral("Label1"));
-    EdBanco_ = new QLineEdit(GroupBox1_);
-    EdBanco_->setObjectName(QStringLiteral("EdBanco"));
-    bancoLabel->setBuddy(EdBanco_);
-    btdados_ = new QPushButton(QStringLiteral("Dados"), GroupBox1_);
-    btdados_->setObjectName(QStringLiteral("btdados"));
-
-    auto* storageLabel = new QLabel(QStringLiteral("Armazenamento de clipes:"), GroupBox1_);
-    storageLabel->setObjectName(QStringLiteral("Label2"));
-    EdStorage_ = new QLineEdit(GroupBox1_);
-    EdStorage_->setObjectName(QStringLiteral("EdStorage"));
-    EdStorage_->setReadOnly(true);
-    storageLabel->setBuddy(EdStorage_);
-    BtStorage_ = new QPushButton(QStringLiteral("Storage"), GroupBox1_);
-    BtStorage_->setObjectName(QStringLiteral("BtStorage"));
-
-    auto* grid = new QGridLayout(GroupBox1_);
-    grid->addWidget(bancoLabel, 0, 0, 1, 2);
-    grid->addWidget(EdBanco_, 1, 0);
-    grid->addWidget(btdados_, 1, 1);
-    grid->addWidget(storageLabel, 2, 0, 1, 2);
-    grid->addWidget(EdStorage_, 3, 0);
-    grid->addWidget(BtStorage_, 3, 1);
-
-    BtSalvar_ = new QPushButton(QStringLiteral("Salvar"), TsDados_);
-    BtSalvar_->setObjectName(QStringLiteral("BtSalvar"));
-    BtSalvar_->setAutoDefault(false);
-    btdados_->setAutoDefault(false);
-    BtStorage_->setAutoDefault(false);
-
-    auto* layout = new QVBoxLayout(TsDados_);
-    layout->addWidget(GroupBox1_);
-    auto* saveRow = new QHBoxLayout;
-    saveRow->addWidget(BtSalvar_);
-    saveRow->addStretch(1);
-    layout->addLayout(saveRow);
-    layout->addStretch(1);
-
-    connect(btdados_, &QPushButton::clicked, this, &TFrmSetup::btdadosClick);
-    connect(BtStorage_, &QPushButton::clicked, this, &TFrmSetup::BtStorageClick);
-    connect(BtSalvar_, &QPushButton::clicked, this, &TFrmSetup::BtSalvarClick);
-}
+QTabWidget* TFrmSetup::PageControl1() const { return ui_->PageControl1; }
+QWidget* TFrmSetup::TsDados() const { return ui_->TsDados; }
+QWidget* TFrmSetup::TbDevices() const { return ui_->TbDevices; }
+QWidget* TFrmSetup::TsCodecs() const { return ui_->TsCodecs; }
+QWidget* TFrmSetup::AudioRemapping() const { return ui_->AudioRemapping; }
+QGroupBox* TFrmSetup::GroupBox1() const { return ui_->GroupBox1; }
+QLineEdit* TFrmSetup::EdBanco() const { return ui_->EdBanco; }
+QPushButton* TFrmSetup::btdados() const { return ui_->btdados; }
+QLineEdit* TFrmSetup::EdStorage() const { return ui_->EdStorage; }
+QPushButton* TFrmSetup::BtStorage() const { return ui_->BtStorage; }
+QPushButton* TFrmSetup::BtSalvar() const { return ui_->BtSalvar; }
 
 void TFrmSetup::setStorageFolder(const QString& folder) {
     storageFolder_ = folder;
@@ -143,32 +74,32 @@ void TFrmSetup::showEvent(QShowEvent* event) {
 }
 
 void TFrmSetup::FormShow() {
-    EdBanco_->setText(readSetting(shell::settings::kDatabase));
-    EdStorage_->setText(readSetting(shell::settings::kStorage));
+    ui_->EdBanco->setText(readSetting(shell::settings::kDatabase));
+    ui_->EdStorage->setText(readSetting(shell::settings::kStorage));
 }
 
 void TFrmSetup::btdadosClick() {
     const QString preset = programFolder_ + QLatin1String(catalogue::kDefaultDatabaseFile);
     QString chosen = shell::Dialogs::instance().openFileName(this, QStringLiteral("Banco de dados"), preset,
-                                                           latin1(kDatabaseFilter));
+                                                             latin1(kDatabaseFilter));
     if (!chosen.isEmpty()) {
         // The default extension, for a name typed without one.
         if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo::exists(chosen))
             chosen += QLatin1Char('.') + latin1(kDatabaseSuffix);
-        EdBanco_->setText(QFileInfo(chosen).absoluteFilePath());
+        ui_->EdBanco->setText(QFileInfo(chosen).absoluteFilePath());
     } else {
-        EdBanco_->setText(preset);
+        ui_->EdBanco->setText(preset);
     }
 
-    const QString path = EdBanco_->text();
+    const QString path = ui_->EdBanco->text();
     try {
         dm_->conexao().disconnect();
         emit databasePathChanged(path);
         dm_->conecta(path, catalogue::TDM::OpenOrder::SetupDialog);
-        EdBanco_->setText(path);
+        ui_->EdBanco->setText(path);
     } catch (const std::exception&) {
         shell::showMessage(this, utf8(kConnectFailed) + path);
-        EdBanco_->clear();
+        ui_->EdBanco->clear();
     }
 }
 
@@ -183,7 +114,7 @@ void TFrmSetup::BtStorageClick() {
     // folder that was never chosen.
     if (chosen.isEmpty()) return;
     folder = chosen;
-    EdStorage_->setText(folder);
+    ui_->EdStorage->setText(folder);
     recreateDefaultTypes(folder);
 }
 
@@ -208,8 +139,10 @@ void TFrmSetup::recreateDefaultTypes(const QString& folder) {
 }
 
 void TFrmSetup::BtSalvarClick() {
-    shell::acessaRegistro(latin1(shell::settings::kWrite), latin1(shell::settings::kDatabase), EdBanco_->text());
-    shell::acessaRegistro(latin1(shell::settings::kWrite), latin1(shell::settings::kStorage), EdStorage_->text());
+    shell::acessaRegistro(latin1(shell::settings::kWrite), latin1(shell::settings::kDatabase),
+                          ui_->EdBanco->text());
+    shell::acessaRegistro(latin1(shell::settings::kWrite), latin1(shell::settings::kStorage),
+                          ui_->EdStorage->text());
 }
 
 }  // namespace setup

@@ -1,13 +1,14 @@
 #pragma once
 // TFrmSetup, the setup dialog: the catalogue file and storage folder ("Dados"), devices,
 // codecs and audio remapping, one tab each. Made once by the main window and kept for the
-// whole run; closing only hides it. The main window reloads its settings after it closes.
+// whole run; closing only hides it. The main window reloads its settings after it closes. The
+// controls are in setup_dialog.ui.
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -18,12 +19,17 @@ class TDM;
 
 namespace setup {
 
+namespace Ui {
+class TFrmSetup;
+}
+
 class TFrmSetup : public QDialog {
     Q_OBJECT
 public:
     // `dm` must outlive the dialog; `programFolder` is the executable's folder with its
     // trailing slash.
     TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* parent = nullptr);
+    ~TFrmSetup() override;
 
     // The storage folder the main window uses (pastaStorage), where "Storage" starts. Until
     // the main window tells it, the stored "storage" value stands for it.
@@ -33,17 +39,17 @@ public:
     // The warning box of the setup tabs: "VARNEL-2020", exclamation icon, OK.
     void mostraAviso(const QString& texto);
 
-    QTabWidget* PageControl1() const { return PageControl1_; }
-    QWidget* TsDados() const { return TsDados_; }
-    QWidget* TbDevices() const { return TbDevices_; }
-    QWidget* TsCodecs() const { return TsCodecs_; }
-    QWidget* AudioRemapping() const { return AudioRemapping_; }
-    QGroupBox* GroupBox1() const { return GroupBox1_; }
-    QLineEdit* EdBanco() const { return EdBanco_; }
-    QPushButton* btdados() const { return btdados_; }
-    QLineEdit* EdStorage() const { return EdStorage_; }
-    QPushButton* BtStorage() const { return BtStorage_; }
-    QPushButton* BtSalvar() const { return BtSalvar_; }
+    QTabWidget* PageControl1() const;
+    QWidget* TsDados() const;
+    QWidget* TbDevices() const;
+    QWidget* TsCodecs() const;
+    QWidget* AudioRemapping() const;
+    QGroupBox* GroupBox1() const;
+    QLineEdit* EdBanco() const;
+    QPushButton* btdados() const;
+    QLineEdit* EdStorage() const;
+    QPushButton* BtStorage() const;
+    QPushButton* BtSalvar() const;
 
     // --- Handlers of "Dados" (each runs as the operator's action does) ------------------------
     // At every showing: both edits show exactly what is stored.
@@ -63,7 +69,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildDadosTab();
     void recreateDefaultTypes(const QString& folder);
 
     catalogue::TDM* dm_;
@@ -71,17 +76,7 @@ private:
     QString storageFolder_;
     bool storageFolderKnown_ = false;
 
-    QTabWidget* PageControl1_ = nullptr;
-    QWidget* TsDados_ = nullptr;
-    QWidget* TbDevices_ = nullptr;
-    QWidget* TsCodecs_ = nullptr;
-    QWidget* AudioRemapping_ = nullptr;
-    QGroupBox* GroupBox1_ = nullptr;
-    QLineEdit* EdBanco_ = nullptr;
-    QPushButton* btdados_ = nullptr;
-    QLineEdit* EdStorage_ = nullptr;
-    QPushButton* BtStorage_ = nullptr;
-    QPushButton* BtSalvar_ = nullptr;
+    std::unique_ptr<Ui::TFrmSetup> ui_;
 };
 
 }  // namespace setup

@@ -1,5 +1,6 @@
 #pragma once
-// Small shared functions: timecode text, tolerant number parsing, grid column fit, file size.
+// Small shared functions: texts written once as UTF-8 constants, timecode text, tolerant number
+// parsing, grid column fit, file size.
 
 #include <QString>
 #include <Qt>
@@ -9,6 +10,9 @@ class QTableView;
 class QLocale;
 
 namespace shell {
+
+// A text constant of the program (UTF-8 source) as a QString; null gives an empty text.
+inline QString utf8(const char* text) { return text != nullptr ? QString::fromUtf8(text) : QString(); }
 
 // Seconds to "HH:MM:SS:FF" at 30 frames per second; frames run 0..30 (no carry into seconds).
 QString formataTempo(double segundos);

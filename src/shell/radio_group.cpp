@@ -7,22 +7,51 @@
 
 namespace shell {
 
+RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent), buttons_(new QButtonGroup(this)) {
+    rebuild();
+    connect(buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked || id == lastIndex_) return;
+        lastIndex_ = id;
+        emit itemIndexChanged(id);
+    });
+}
+
 RadioGroup::RadioGroup(const QString& title, const QStringList& items, int columns, QWidget* parent)
-    : QGroupBox(title, parent), items_(items), buttons_(new QButtonGroup(this)) {
+    : RadioGroup(parent) {
+    setTitle(title);
+    items_ = items;
+    columns_ = std::max(1, columns);
+    rebuild();
+}
+
+void RadioGroup::setItems(const QStringList& items) {
+    if (items == items_) return;
+    items_ = items;
+    rebuild();
+}
+
+void RadioGroup::setColumns(int columns) {
     columns = std::max(1, columns);
+    if (columns == columns_) return;
+    columns_ = columns;
+    rebuild();
+}
+
+void RadioGroup::rebuild() {
+    const int chosen = itemIndex();
+    qDeleteAll(buttons_->buttons());
+    lastIndex_ = -1;
+    // A fresh grid, so that no row or column of an earlier arrangement lingers.
+    delete layout();
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 4, 8, 4);
     grid->setSpacing(4);
     for (int i = 0; i < items_.size(); ++i) {
         auto* radio = new QRadioButton(items_.at(i), this);
         buttons_->addButton(radio, i);
-        grid->addWidget(radio, i / columns, i % columns);
+        grid->addWidget(radio, i / columns_, i % columns_);
     }
-    connect(buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (!checked || id == lastIndex_) return;
-        lastIndex_ = id;
-        emit itemIndexChanged(id);
-    });
+    if (chosen >= 0) emit itemIndexChanged(-1);
 }
 
 int RadioGroup::itemIndex() const { return buttons_->checkedId(); }
