@@ -11,6 +11,7 @@
 
 #include "data/connection.h"
 #include "catalogue/schema.h"
+#include "support/sql_statements.h"
 
 // Readable QString values in failure messages.
 [[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
@@ -33,10 +34,7 @@ public:
         connection.addParam("Database=" + path_);
         connection.addParam("DriverID=MSAcc");
         connection.connect();
-        QSqlQuery query(connection.database());
-        ASSERT_TRUE(query.prepare(statement)) << query.lastError().text().toStdString();
-        for (const QVariant& p : params) query.addBindValue(p);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        testing_support::execStatement(connection, statement, params);
     }
 
     // A single value of the first row of `statement`.
@@ -45,14 +43,7 @@ public:
         connection.addParam("Database=" + path_);
         connection.addParam("DriverID=MSAcc");
         connection.connect();
-        QVariant result;
-        {
-            QSqlQuery query(connection.database());
-            query.prepare(statement);
-            for (const QVariant& p : params) query.addBindValue(p);
-            if (query.exec() && query.next()) result = query.value(0);
-        }
-        return result;
+        return testing_support::scalarOf(connection, statement, params);
     }
 
     void addClip(const QString& codigo, const QString& tipo = "CH", const QString& arquivo = QString(),

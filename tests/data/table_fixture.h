@@ -14,6 +14,7 @@
 
 #include "data/connection.h"
 #include "data/field_def.h"
+#include "support/sql_statements.h"
 
 // Readable QString values in failure messages.
 [[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
@@ -91,24 +92,14 @@ public:
     void exec(const QString& statement, const QVariantList& params = {}) const {
         data::Connection connection;
         connect(connection);
-        QSqlQuery query(connection.database());
-        ASSERT_TRUE(query.prepare(statement)) << query.lastError().text().toStdString();
-        for (const QVariant& p : params) query.addBindValue(p);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        testing_support::execStatement(connection, statement, params);
     }
 
     // A single value of the first row of `statement`.
     QVariant scalar(const QString& statement, const QVariantList& params = {}) const {
         data::Connection connection;
         connect(connection);
-        QVariant result;
-        {
-            QSqlQuery query(connection.database());
-            query.prepare(statement);
-            for (const QVariant& p : params) query.addBindValue(p);
-            if (query.exec() && query.next()) result = query.value(0);
-        }
-        return result;
+        return testing_support::scalarOf(connection, statement, params);
     }
 
     void addItem(const QString& code, const QString& kind = "CH", const QString& path = QString(),
