@@ -19,6 +19,7 @@
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/clip_row_delegate.h"
 #include "data/dataset_table_model.h"
+#include "export/storage_browser.h"
 #include "export/storage_tab.h"
 #include "playback/player_controller.h"
 #include "playback/player_panel.h"
@@ -142,6 +143,9 @@ TFrmPrincipal::~TFrmPrincipal() {
     recording_ = nullptr;
     delete browser_;
     browser_ = nullptr;
+    // Before the storage page: it watches the page's widgets, which would call it while they go.
+    delete storageBrowser_;
+    storageBrowser_ = nullptr;
     // The desk, a member, goes next with its engine objects.
 }
 

@@ -430,7 +430,7 @@ TEST_F(StorageBrowserTest, AFailedCopyIsReportedWithTheReasonAndLeavesNothing) {
         ASSERT_TRUE(waitUntil([&] { return !rig.browser->isCopying(); }, 60000));
 
         ASSERT_EQ(dialogs.messages().size(), 1);
-        const auto& box = dialogs.messages()[0];
+        const auto box = dialogs.messages()[0];  // a copy: messages() returns the list by value
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_TRUE(box.text.startsWith("A cópia falhou.")) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(reasonOf(c.error))) << box.text.toStdString();
