@@ -6,13 +6,15 @@
 #include <Qt>
 #include <cstdint>
 
+#include "engine/core/text.h"
+
 class QTableView;
 class QLocale;
 
 namespace shell {
 
-// A text constant of the program (UTF-8 source) as a QString; null gives an empty text.
-inline QString utf8(const char* text) { return text != nullptr ? QString::fromUtf8(text) : QString(); }
+// A text constant of the program (UTF-8 source) as a QString; the engine's conversion serves both.
+using engine::utf8;
 
 // Seconds to "HH:MM:SS:FF" at 30 frames per second; frames run 0..30 (no carry into seconds).
 QString formataTempo(double segundos);

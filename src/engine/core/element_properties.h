@@ -25,8 +25,8 @@ struct ElementProperty {
     QString defaultText;  // the element's own default, as a value text
     QString options;      // allowed values separated by commas (options, flags, bool); else empty
     QString help;         // the element's description of it, with the range of a number
-    // The property's specification, owned by the element's class, which stays loaded for the rest of
-    // the process once listed.
+    // GLib's description of the property, owned by the element's class, which stays loaded for the
+    // rest of the process once listed.
     GParamSpec* spec = nullptr;
 };
 
