@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <deque>
 #include <optional>
 #include <system_error>
 
@@ -211,4 +212,36 @@ TEST(FileCopyJob, OneCopyAtATime) {
     ASSERT_TRUE(job.start(source, to.filePath("b.mxf")));
     ASSERT_TRUE(waitUntil([&] { return seen.ended(); }, 30000));
     EXPECT_EQ(allEntries(to.path()), (QStringList{"a.mxf", "b.mxf"}));
+}
+
+// A desk copies all day: a hundred copies, some of them failing, leave the process with the open
+// descriptors it had.
+TEST(FileCopyJob, AHundredCopiesLeaveTheOpenDescriptorsAsTheyWere) {
+    const auto openDescriptors = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    };
+    QTemporaryDir from, to;
+    const QString source = from.filePath("00000007.avi");
+    ASSERT_TRUE(storage_testing::writeFile(source, storage_testing::randomBytes(64 << 10)));
+    FileCopyJob job;
+    std::deque<Recorder> recorders;  // each stays connected, so each lives to the end
+    const auto copyOnce = [&](const QString& what, FileCopyJob::Outcome expected) {
+        Recorder& seen = recorders.emplace_back(job);
+        ASSERT_TRUE(job.start(what, to.filePath("00000007.avi")));
+        ASSERT_TRUE(waitUntil([&] { return seen.ended(); }, 10000));
+        EXPECT_EQ(*seen.outcome, expected) << seen.error.toStdString();
+    };
+    copyOnce(source, FileCopyJob::Outcome::Copied);  // the worker's first-use set-up is not counted
+    const qsizetype before = openDescriptors();
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const bool failing = i % 10 == 9;
+        if (failing) {
+            copyOnce(from.filePath("missing.avi"), FileCopyJob::Outcome::Failed);
+        } else {
+            copyOnce(source, FileCopyJob::Outcome::Copied);
+        }
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
