@@ -277,7 +277,8 @@ TEST(Writer, EveryOfferedCodecRecordsAReadableFile) {
         {"x264enc", "h264"},    {"x265enc", "hevc"},   {"avenc_mpeg4", "mpeg4"},      {"jpegenc", "mjpeg"},
         {"avenc_ffv1", "ffv1"}, {"vp9enc", "vp9"},     {"avenc_prores_ks", "prores"}, {"pcm", "pcm_s16le"},
         {"avenc_aac", "aac"},   {"lamemp3enc", "mp3"}, {"avenc_mp2", "mp2"},          {"avenc_ac3", "ac3"},
-        {"flacenc", "flac"},    {"opusenc", "opus"}};
+        {"flacenc", "flac"},    {"opusenc", "opus"},   {"avenc_dnxhd", "dnxhd"},
+        {"avenc_dvvideo", "dvvideo"}, {"pcm24", "pcm_s24le"}};
     engine::WriterConfig config;
     std::set<QString> done;
     for (int f = 0; f < config.optionCount(engine::kWriterItemFormat); ++f) {
@@ -354,7 +355,8 @@ TEST(Writer, KilledRecordingStaysReadableInEveryOfferedContainer) {
         child.path = dir.filePath("killed." + child.format);
         child.process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildEnv, child.path + "|format=" + child.format);
+        // The same picture codec everywhere: the container is what is being tried.
+        env.insert(kChildEnv, child.path + "|format=" + child.format + "\nvideo=x264enc");
         child.process->setProcessEnvironment(env);
         child.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.process->start(QCoreApplication::applicationFilePath(),

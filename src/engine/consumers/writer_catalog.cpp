@@ -48,6 +48,9 @@ const std::vector<CodecCandidate>& videoCandidates() {
          {{"bitrate", "8000000"}, {"gop-size", "30"}}},
         {"jpegenc", "jpegenc", "jpegparse", "I420", {}},
         {"avenc_prores_ks", "avenc_prores_ks", nullptr, nullptr, {}},
+        // DNxHR at standard quality: any frame rate, intra-frame, light enough for HD on two cores.
+        {"avenc_dnxhd", "avenc_dnxhd", nullptr, nullptr, {{"profile", "dnxhr_sq"}}},
+        {"avenc_dvvideo", "avenc_dvvideo", nullptr, nullptr, {}},
         {"avenc_ffv1", "avenc_ffv1", nullptr, nullptr, {}},
         {"vp9enc",
          "vp9enc",
@@ -61,6 +64,7 @@ const std::vector<CodecCandidate>& videoCandidates() {
 const std::vector<CodecCandidate>& audioCandidates() {
     static const std::vector<CodecCandidate> list = {
         {"pcm", nullptr, nullptr, "S16LE", {}},
+        {"pcm24", nullptr, nullptr, "S24LE", {}},
         {"avenc_aac", "avenc_aac", "aacparse", nullptr, {}},
         {"lamemp3enc", "lamemp3enc", "mpegaudioparse", nullptr, {}},
         {"avenc_mp2", "avenc_mp2", "mpegaudioparse", nullptr, {}},
@@ -83,7 +87,10 @@ struct ContainerCandidate {
 
 // Every pairing below was recorded and read back with ffprobe, also after killing the recorder.
 // MP4/MOV are written in fragments of one second, so a killed recording loses at most the last one;
-// AVI, Matroska and MPEG-TS stay readable without their closing index.
+// AVI, Matroska, MPEG-TS and MXF stay readable without their closing index. QuickTime here takes
+// neither DNxHD nor MPEG-2 (qtmux has no such input), MXF neither HEVC nor ProRes (mxfmux has none),
+// and there is no MPEG-2 (XDCAM) encoder to offer: libav's refuses every frame rate in this
+// release, and mjpegtools' ends the whole process on a bit rate or buffer size it does not like.
 const std::vector<ContainerCandidate>& containerCandidates() {
     static const std::vector<const char*> qtHidden = {"fragment-duration",
                                                       "fragment-mode",
@@ -101,8 +108,8 @@ const std::vector<ContainerCandidate>& containerCandidates() {
          "avi",
          {},
          {},
-         {"x264enc", "avenc_mpeg4", "jpegenc"},
-         {"pcm", "lamemp3enc", "avenc_mp2", "avenc_aac", "avenc_ac3"}},
+         {"x264enc", "avenc_mpeg4", "jpegenc", "avenc_dvvideo"},
+         {"pcm", "pcm24", "lamemp3enc", "avenc_mp2", "avenc_aac", "avenc_ac3"}},
         {"mp4",
          "mp4mux",
          "mp4",
@@ -115,15 +122,15 @@ const std::vector<ContainerCandidate>& containerCandidates() {
          "mov",
          {{"fragment-duration", "1000"}, {"fragment-mode", "dash-or-mss"}},
          qtHidden,
-         {"x264enc", "x265enc", "avenc_prores_ks", "jpegenc"},
-         {"pcm", "avenc_aac", "lamemp3enc"}},
+         {"x264enc", "x265enc", "avenc_prores_ks", "jpegenc", "avenc_dvvideo"},
+         {"pcm", "pcm24", "avenc_aac", "lamemp3enc"}},
         {"mkv",
          "matroskamux",
          "mkv",
          {},
          {},
          {"x264enc", "x265enc", "avenc_ffv1", "vp9enc", "avenc_prores_ks", "jpegenc"},
-         {"pcm", "avenc_aac", "lamemp3enc", "avenc_ac3", "flacenc", "opusenc"}},
+         {"pcm", "pcm24", "avenc_aac", "lamemp3enc", "avenc_ac3", "flacenc", "opusenc"}},
         {"ts",
          "mpegtsmux",
          "ts",
@@ -131,6 +138,15 @@ const std::vector<ContainerCandidate>& containerCandidates() {
          {},
          {"x264enc", "x265enc", "avenc_mpeg4"},
          {"avenc_aac", "avenc_mp2", "avenc_ac3", "lamemp3enc", "opusenc"}},
+        // The broadcast exchange format: DNxHR or H.264 with PCM. Without its footer a
+        // killed file still reads from its open header.
+        {"mxf",
+         "mxfmux",
+         "mxf",
+         {},
+         {},
+         {"avenc_dnxhd", "x264enc"},
+         {"pcm24", "pcm"}},
     };
     return list;
 }
@@ -201,7 +217,8 @@ std::optional<WriterOption> codecOption(const CodecCandidate& candidate, GstElem
     else if (encoder)
         output = padTemplateCaps(encoder.get(), GST_PAD_SRC);
     else
-        output.reset(gst_caps_from_string("audio/x-raw, format=(string)S16LE"));
+        output.reset(
+            gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, candidate.rawFormat, nullptr));
     CapsPtr accepted = padTemplateCaps(muxer, GST_PAD_SINK);
     if (!gst_caps_can_intersect(output.get(), accepted.get())) return std::nullopt;
     if (encoder) option.attributes = elementAttributes(encoder.get(), candidate.defaults, {}, {});

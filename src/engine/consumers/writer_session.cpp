@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/core/channel_matrix.h"
 #include "engine/core/element_properties.h"
@@ -55,6 +57,42 @@ CapsPtr rawCaps(const char* media, const QString& format) {
     if (!format.isEmpty())
         gst_caps_set_simple(caps.get(), "format", G_TYPE_STRING, format.toUtf8().constData(), nullptr);
     return caps;
+}
+
+// The picture an encoder tied to broadcast frame sizes (DV, DNxHD) takes: the source's own when it
+// can, else the encoder's size nearest in width (the source is scaled to it), and its frame rate
+// when it does not take the source's either.
+CapsPtr fitToEncoder(CapsPtr wanted, GstElement* encoder) {
+    PadPtr sink(gst_element_get_static_pad(encoder, "sink"));
+    CapsPtr allowed(sink ? gst_pad_query_caps(sink.get(), nullptr) : nullptr);
+    if (!allowed || gst_caps_is_any(allowed.get()) || gst_caps_can_intersect(wanted.get(), allowed.get()))
+        return wanted;
+    int width = 0;
+    gst_structure_get_int(gst_caps_get_structure(wanted.get(), 0), "width", &width);
+    const std::vector<std::vector<const char*>> loosened = {
+        {"width", "height", "pixel-aspect-ratio"}, {"width", "height", "pixel-aspect-ratio", "framerate"}};
+    for (const std::vector<const char*>& fields : loosened) {
+        CapsPtr relaxed(gst_caps_copy(wanted.get()));
+        for (const char* field : fields)
+            gst_structure_remove_field(gst_caps_get_structure(relaxed.get(), 0), field);
+        CapsPtr both(gst_caps_intersect(relaxed.get(), allowed.get()));
+        if (gst_caps_is_empty(both.get())) continue;
+        guint best = 0;
+        int bestDistance = G_MAXINT;
+        for (guint i = 0; i < gst_caps_get_size(both.get()); ++i) {
+            GstStructure* s = gst_caps_get_structure(both.get(), i);
+            gst_structure_fixate_field_nearest_int(s, "width", width);
+            int w = 0;
+            gst_structure_get_int(s, "width", &w);
+            if (std::abs(w - width) < bestDistance) {
+                bestDistance = std::abs(w - width);
+                best = i;
+            }
+        }
+        CapsPtr chosen(gst_caps_copy_nth(both.get(), best));
+        return CapsPtr(gst_caps_fixate(chosen.release()));
+    }
+    return wanted;
 }
 
 gboolean dropCaptionMeta(GstBuffer*, GstMeta** meta, gpointer) {
@@ -170,6 +208,7 @@ void WriterSession::buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan&
     videoSrc_ = addRef(src);
     videoLock_ = addRef(lock);
     videoRate_ = addRef(rate);
+    videoEncoder_ = addRef(encoder);
 }
 
 void WriterSession::countEncoded(GstBuffer* buffer) {
@@ -322,6 +361,7 @@ void WriterSession::push(MediaKind kind, GstSample* sample) {
                     if (const GValue* format =
                             gst_structure_get_value(gst_caps_get_structure(owned.get(), 0), "format"))
                         gst_structure_set_value(f, "format", format);
+                if (videoEncoder_) fixed = fitToEncoder(std::move(fixed), videoEncoder_.get());
                 g_object_set(videoLock_.get(), "caps", fixed.get(), nullptr);
                 videoLocked_ = true;
             }

@@ -99,6 +99,7 @@ private:
     ElementPtr audioSrc_;
     ElementPtr videoLock_;  // capsfilter that keeps the file's picture size when the source changes
     ElementPtr videoRate_;  // videorate, whose counters say what it repeated or left out
+    ElementPtr videoEncoder_;
 
     std::mutex mutex_;       // the timeline and the caps below
     GstClockTime base_ = 0;  // added to every timestamp of the current feed
