@@ -88,7 +88,8 @@ TEST(LiveSource, WithoutAudioTracksTheTrackQueryFails) {
     }
 }
 
-TEST(LiveSource, TestToneReadsMinus20dBOnEveryChannel) {
+// Channel k of the tone peaks at -(6 + 2k) dBFS, so channels can be told apart after a remap.
+TEST(LiveSource, TestToneReadsItsLevelOnEveryChannel) {
     struct Row {
         const char* name;
         int audioCode;
@@ -102,9 +103,10 @@ TEST(LiveSource, TestToneReadsMinus20dBOnEveryChannel) {
         ASSERT_EQ(source->audioTrackCount(), 1);
         ASSERT_TRUE(waitUntil([&] { return source->audioTrack(0).levelDb > -40.0f; }));
         const engine::AudioTrackLevel level = source->audioTrack(source->audioTrackCount() - 1);
-        EXPECT_NEAR(level.levelDb, -20.0f, 1.0f);
+        EXPECT_NEAR(level.levelDb, -8.0f, 1.0f);
         ASSERT_EQ(static_cast<int>(level.channelsDb.size()), row.channels);
-        for (float channel : level.channelsDb) EXPECT_NEAR(channel, -20.0f, 1.0f);
+        for (int k = 1; k <= row.channels; ++k)
+            EXPECT_NEAR(level.channelsDb[static_cast<std::size_t>(k - 1)], -(6.0f + 2.0f * k), 1.0f) << k;
         EXPECT_EQ(level.name, "Test tone");
         source->close();
         EXPECT_EQ(source->audioTrackCount(), 0);

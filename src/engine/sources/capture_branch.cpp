@@ -11,6 +11,7 @@
 #include "engine/core/error.h"
 #include "engine/core/format_caps.h"
 #include "engine/core/gst_handles.h"
+#include "engine/sources/test_tone.h"
 
 namespace engine {
 
@@ -147,16 +148,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
 
 GstElement* addAudioCapture(GstBin* bin, const CatalogDevice& device, const QString& line,
                             const AudioFormat& format) {
-    if (device.backend == DeviceBackend::TestTone) {
-        GstElement* source = addElement(bin, "audiotestsrc");
-        // 1 kHz at one tenth of full scale: -20 dBFS peak on every channel; 20 ms buffers.
-        g_object_set(source, "is-live", TRUE, "freq", 1000.0, "volume", 0.1, "samplesperbuffer",
-                     format.rate / 50, nullptr);
-        gst_util_set_object_arg(G_OBJECT(source), "wave", "sine");
-        GstElement* filter = addCapsFilter(bin, audioCapsOf(format));
-        link(source, filter);
-        return filter;
-    }
+    if (device.backend == DeviceBackend::TestTone) return addTestTone(bin, format);
     GstElement* source = deviceElement(bin, device);
     GstElement* last = source;
     if (device.backend == DeviceBackend::DecklinkAudio) {

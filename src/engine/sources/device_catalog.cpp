@@ -200,7 +200,7 @@ void DeviceCatalog::refresh() {
 
     CatalogDevice tone;
     tone.name = kTestToneName;
-    tone.description = QStringLiteral("Built-in 1 kHz tone at -20 dBFS on every channel");
+    tone.description = QStringLiteral("Built-in 1 kHz tone, channel k at -(6 + 2k) dBFS");
     tone.backend = DeviceBackend::TestTone;
     tone.lines << QStringLiteral("1 kHz tone");
     tone.formatCodes = format_list::codesOf(audioFormatTable());

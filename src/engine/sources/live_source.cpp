@@ -12,6 +12,7 @@
 #include "engine/core/producer_hub.h"
 #include "engine/core/running_pipeline.h"
 #include "engine/core/text.h"
+#include "engine/sources/audio_channel_map.h"
 #include "engine/sources/capture_branch.h"
 #include "engine/sources/device_catalog.h"
 #include "engine/sources/live_source_config.h"
@@ -96,6 +97,7 @@ struct LiveSource::Impl {
     FormatSide formats;  // the input formats of the current devices
     QString trackName;
     CaptureOptions runningOptions;  // what the running capture was built with
+    AudioChannelMap channelMap;      // kPropAudioChannels, kept across restarts
 
     std::atomic<int> state{kStateClosed};
     std::atomic<bool> firstBuffer{false};
@@ -139,7 +141,12 @@ void LiveSource::Impl::build() {
     gst_bin_add(bin, audioSink);
     g_object_set(audioSink, "sync", FALSE, "enable-last-sample", FALSE, "max-buffers", 1u, nullptr);
     gst_app_sink_set_callbacks(GST_APP_SINK(audioSink), &audioCallbacks, this, nullptr);
-    if (!gst_element_link(addAudioCapture(bin, aDevice, lineOf(aDevice, audioLine), aFormat), level) ||
+    GstElement* audioCapture = addAudioCapture(bin, aDevice, lineOf(aDevice, audioLine), aFormat);
+    {
+        PadPtr captured(gst_element_get_static_pad(audioCapture, "src"));
+        channelMap.attach(captured.get());
+    }
+    if (!gst_element_link(audioCapture, level) ||
         !gst_element_link(level, audioSink))
         throw Error(QStringLiteral("The device \"%1\" cannot deliver %2.").arg(aDevice.name, aFormat.name));
 
@@ -241,7 +248,15 @@ void LiveSource::close() {
 
 int LiveSource::state() const { return d_->state; }
 
-bool LiveSource::propertyChanged(const QString& name, const QString&) {
+bool LiveSource::propertyChanged(const QString& name, const QString& value) {
+    if (name == QLatin1String(kPropAudioChannels)) {
+        try {
+            d_->channelMap.setText(value);
+        } catch (const Error&) {
+            return false;
+        }
+        return true;
+    }
     // Only a card that captures ancillary data acts on these, and only when it opens.
     if (!name.startsWith(QLatin1String("device::")) || d_->state != kStateRunning) return true;
     if (d_->videoDevice().backend != DeviceBackend::Decklink) return true;

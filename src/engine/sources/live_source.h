@@ -23,6 +23,12 @@ inline constexpr const char* kPropVancCapture = "device::vanc.capture";
 inline constexpr const char* kPropVancCaptureCc = "device::vanc.capture_cc";
 inline constexpr const char* kPropVancCaptureAnc = "device::vanc.capture_anc";
 inline constexpr const char* kPropOutput10Bit = "device::output.10bit";
+// Remaps the sound's channels for every consumer (recordings, previews, levels) without restarting:
+// "2,0,-1" makes channel 1 carry the source's channel 3, channel 2 its channel 1, and silences
+// channel 3; channels beyond the list keep their own. Numbers are zero-based; a channel the source
+// does not deliver is silence. The empty text ends the remapping; a text that is not integers and
+// commas is refused.
+inline constexpr const char* kPropAudioChannels = "object::audio_channels";
 
 class LiveSource : public Object,
                    public DeviceControl,
