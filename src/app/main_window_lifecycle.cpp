@@ -23,6 +23,7 @@
 #include "app/release.h"
 #include "app/title_strip.h"
 #include "app/varnel_application.h"
+#include "capture/audio_remap_switch.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_controller.h"
@@ -136,6 +137,8 @@ void TFrmPrincipal::createControllers() {
     controls.panelPreviewRec = panelPreviewRec();
     controls.checkBoxAudioPlay = playerSettingsGroup()->checkBoxAudioPlay();
     livePreview_ = new capture::LivePreviewController(desk_, controls, this);
+    // A child of the window, which keeps it for the whole run.
+    new capture::AudioRemapSwitch(desk_, recordingPanel()->CHKAudioRemap(), this);
 }
 
 void TFrmPrincipal::fillRendererList() {
@@ -297,7 +300,7 @@ void TFrmPrincipal::runModal(QDialog* dialog) {
 }
 
 void TFrmPrincipal::showSetupDialog() {
-    if (setup_ == nullptr) setup_ = new setup::TFrmSetup(&desk_.dataModule(), desk_.pastaPrograma(), this);
+    if (setup_ == nullptr) setup_ = new setup::TFrmSetup(desk_, this);
     setup_->setStorageFolder(desk_.pastaStorage());
     runModal(setup_);
 }

@@ -2,15 +2,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVBoxLayout>
 #include <exception>
 
+#include "app/desk.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_types_register.h"
+#include "engine/consumers/writer.h"
+#include "setup/audio_remap_page.h"
+#include "setup/codecs_page.h"
 #include "shell/accessibility.h"
 #include "shell/dialogs.h"
+#include "shell/funcoes.h"
 #include "shell/settings_store.h"
 #include "ui_setup_dialog.h"
-#include "shell/funcoes.h"
 
 namespace setup {
 
@@ -32,15 +37,35 @@ QString readSetting(const char* name) {
 
 bool folderExists(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
 
+void placeInTab(QWidget* tab, QWidget* page) {
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
+
 }  // namespace
 
-TFrmSetup::TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* parent)
+TFrmSetup::TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* parent,
+                     engine::WriterConfig* writerConfig)
     : QDialog(parent), dm_(dm), programFolder_(programFolder), ui_(std::make_unique<Ui::TFrmSetup>()) {
     ui_->setupUi(this);
+    if (writerConfig != nullptr) {
+        codecsPage_ = new CodecsPage(*writerConfig, ui_->TsCodecs);
+        placeInTab(ui_->TsCodecs, codecsPage_);
+    }
+    audioRemapPage_ = new AudioRemapPage(ui_->AudioRemapping);
+    placeInTab(ui_->AudioRemapping, audioRemapPage_);
     connect(ui_->btdados, &QPushButton::clicked, this, &TFrmSetup::btdadosClick);
     connect(ui_->BtStorage, &QPushButton::clicked, this, &TFrmSetup::BtStorageClick);
     connect(ui_->BtSalvar, &QPushButton::clicked, this, &TFrmSetup::BtSalvarClick);
     shell::applyAccessibleNames(this);
+}
+
+TFrmSetup::TFrmSetup(app::Desk& desk, QWidget* parent)
+    : TFrmSetup(&desk.dataModule(), desk.pastaPrograma(), parent,
+                desk.hasEngineObjects() ? &desk.recordingWriter().configuration() : nullptr) {
+    if (codecsPage_ != nullptr)
+        connect(codecsPage_, &CodecsPage::parametrosCodecChanged, &desk, &app::Desk::setParametrosCodec);
 }
 
 TFrmSetup::~TFrmSetup() = default;
@@ -76,6 +101,7 @@ void TFrmSetup::showEvent(QShowEvent* event) {
 void TFrmSetup::FormShow() {
     ui_->EdBanco->setText(readSetting(shell::settings::kDatabase));
     ui_->EdStorage->setText(readSetting(shell::settings::kStorage));
+    audioRemapPage_->loadAudioMap();
 }
 
 void TFrmSetup::btdadosClick() {

@@ -13,11 +13,20 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace app {
+class Desk;
+}
 namespace catalogue {
 class TDM;
 }
+namespace engine {
+class WriterConfig;
+}
 
 namespace setup {
+
+class AudioRemapPage;
+class CodecsPage;
 
 namespace Ui {
 class TFrmSetup;
@@ -28,7 +37,13 @@ class TFrmSetup : public QDialog {
 public:
     // `dm` must outlive the dialog; `programFolder` is the executable's folder with its
     // trailing slash.
-    TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* parent = nullptr);
+    // `writerConfig`, when given, is the recording writer's configuration, which the "Codecs" tab
+    // changes; it must outlive the dialog. Without it the tab stays empty.
+    TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* parent = nullptr,
+              engine::WriterConfig* writerConfig = nullptr);
+    // The main window's dialog: the desk's catalogue, program folder and recording writer; the
+    // codec parameter text the tab reads or saves becomes the desk's parametrosCodec at once.
+    TFrmSetup(app::Desk& desk, QWidget* parent = nullptr);
     ~TFrmSetup() override;
 
     // The storage folder the main window uses (pastaStorage), where "Storage" starts. Until
@@ -50,9 +65,12 @@ public:
     QLineEdit* EdStorage() const;
     QPushButton* BtStorage() const;
     QPushButton* BtSalvar() const;
+    // The "Codecs" tab's page (nullptr without a writer configuration) and the "Audio Remapping" one.
+    CodecsPage* codecsPage() const { return codecsPage_; }
+    AudioRemapPage* audioRemapPage() const { return audioRemapPage_; }
 
     // --- Handlers of "Dados" (each runs as the operator's action does) ------------------------
-    // At every showing: both edits show exactly what is stored.
+    // At every showing: both edits show exactly what is stored, then the audio map fields.
     void FormShow();
     // "Dados": choose the catalogue file and connect to it at once.
     void btdadosClick();
@@ -75,6 +93,8 @@ private:
     QString programFolder_;
     QString storageFolder_;
     bool storageFolderKnown_ = false;
+    CodecsPage* codecsPage_ = nullptr;
+    AudioRemapPage* audioRemapPage_ = nullptr;
 
     std::unique_ptr<Ui::TFrmSetup> ui_;
 };
