@@ -807,15 +807,22 @@ TEST_F(MainWindowLayout, ArrowKeysStepThePlayerExceptInATextFieldWhereTheyMoveTh
     const struct {
         const char* name;
         bool textField;
-    } rows[] = {{"EdCodigo", true},  {"Edpesquisa", true}, {"DBEdit1", true},     {"DBMemo1", true},
-                {"numericDelayQuality", true}, {"DBGrid1", false}, {"BtRec", false}, {"TBPlay", false}};
+    } rows[] = {{"EdCodigo", true},
+                {"Edpesquisa", true},
+                {"DBEdit1", true},
+                {"DBMemo1", true},
+                {"numericDelayQuality", true},
+                {"DBGrid1", false},
+                {"BtRec", false},
+                {"TBPlay", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         QWidget* widget = control(row.name);
         ASSERT_NE(widget, nullptr);
         // The page holding the control is shown so that it can take the focus.
         for (QWidget* up = widget; up != nullptr; up = up->parentWidget())
-            if (window->PageControlSetup()->indexOf(up) >= 0) window->PageControlSetup()->setCurrentWidget(up);
+            if (window->PageControlSetup()->indexOf(up) >= 0)
+                window->PageControlSetup()->setCurrentWidget(up);
         widget->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(widget->hasFocus() || widget->isAncestorOf(QApplication::focusWidget()));
         auto* edit = qobject_cast<QLineEdit*>(widget);

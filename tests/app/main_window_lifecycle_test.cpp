@@ -5,7 +5,6 @@
 
 #include <QAccessible>
 #include <QCheckBox>
-#include <QRegularExpression>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -14,18 +13,20 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include "../catalogue/catalogue_fixture.h"
+// Complete before the browser's header, whose inline accessors need them.
+#include "catalogue/clip_row_delegate.h"
+#include "data/dataset_table_model.h"
 
 #include "app/main_window.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
-#include "../catalogue/catalogue_fixture.h"
-// Complete before the browser's header, whose inline accessors need them.
-#include "catalogue/clip_row_delegate.h"
-#include "data/dataset_table_model.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/data_module.h"

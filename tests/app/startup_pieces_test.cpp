@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/floating_point.h"
 #include "app/single_instance.h"
