@@ -61,7 +61,8 @@ public:
     void formata_video();
     void formata_audio();
 
-    // Folder of the executable, with a trailing '/'.
+    // Folder of the executable, with a trailing '/'; once installed, $XDG_DATA_HOME/Varnel/ instead
+    // (app/data_folder.h).
     const QString& pastaPrograma() const { return pastaPrograma_; }
     void setPastaPrograma(const QString& folder) { pastaPrograma_ = folder; }
 

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -25,9 +26,9 @@
 #include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
 #include "shell/accessibility.h"
+#include "shell/funcoes.h"
 #include "shell/level_bar.h"
 #include "shell/stretch.h"
-#include "shell/funcoes.h"
 
 namespace app {
 
@@ -132,6 +133,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     buildActionsAndTimers();
 
     shell::applyAccessibleNames(surface_);
+    // The window sees keys before its controls (Esc, and the arrow keys in text fields).
+    qApp->installEventFilter(this);
 }
 
 TFrmPrincipal::~TFrmPrincipal() {
@@ -205,6 +208,9 @@ void TFrmPrincipal::buildMenu() {
     pendingMenu_ = std::make_unique<QMenuBar>();
     menu_ = pendingMenu_.get();
     menu_->setObjectName(QStringLiteral("MenuPrincipal"));
+    // Measured before it is attached (the client area leaves room for it): in the font it will
+    // take from the window.
+    menu_->setFont(font());
 
     // The actions belong to the window, so handlers find them whether or not the bar is on.
     auto action = [this](const char* name, const char* caption) {

@@ -6,6 +6,7 @@
 // and the handlers of each area are wired to them by their owners through the accessors below.
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QSize>
 #include <functional>
 #include <memory>
@@ -162,7 +163,10 @@ private:
     void createControllers();
     void showSetupDialog();
     void runModal(QDialog* dialog);
-    QSize screenClientSize() const;
+    // The client size that makes the window, with `frame` around it, fill its screen.
+    QSize screenClientSize(QMargins frame) const;
+    // Height of the main menu once attached to a window `width` wide.
+    int menuBarHeight(int width) const;
     void buildPictures();
     void buildPageControl();
     void buildStatusBar();

@@ -1,6 +1,7 @@
 // The main window's life: creation (stretch, floating-point mode, engine objects, previews),
 // first show (settings, catalogue, menu, splash), the clock, keys, and closing.
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,16 +14,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QTimer>
 #include <cstdio>
 
+#include "app/data_folder.h"
 #include "app/floating_point.h"
 #include "app/main_window.h"
 #include "app/release.h"
 #include "app/title_strip.h"
 #include "app/varnel_application.h"
+#include "app/window_frame.h"
 #include "capture/audio_remap_switch.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
@@ -35,6 +40,7 @@
 #include "catalogue/data_module.h"
 #include "catalogue/media_inspection.h"
 #include "catalogue/media_types_register.h"
+#include "catalogue/schema.h"
 #include "data/database_error.h"
 #include "data/dataset_table_model.h"
 #include "engine/consumers/preview.h"
@@ -48,6 +54,7 @@
 #include "playback/player_controller.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
+#include "shell/accessibility.h"
 #include "shell/dialogs.h"
 #include "shell/led.h"
 #include "shell/settings_store.h"
@@ -62,28 +69,35 @@ constexpr char kConnectFailed2[] = " configure o caminho do banco de dados ";
 constexpr char kRendererType[] = "renderer";
 constexpr char kDeviceConfigFile[] = "capture_card.xml";
 
-QString programFolder() {
-    QString folder = QCoreApplication::applicationDirPath();
-    if (!folder.endsWith(u'/')) folder += u'/';
-    return folder;
-}
-
 }  // namespace
 
-QSize TFrmPrincipal::screenClientSize() const {
+QSize TFrmPrincipal::screenClientSize(QMargins frame) const {
     const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     QSize size = screen != nullptr ? screen->geometry().size() : kDesignClientSize;
     // The window's outer size is the screen; its frame and the menu bar attached at first show
     // come off the client area.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    size -= frame;
-    if (menu_ != nullptr) size.rheight() -= menu_->sizeHint().height();
+    size -= QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    size.rheight() -= menuBarHeight(size.width());
     return size;
 }
 
+int TFrmPrincipal::menuBarHeight(int width) const {
+    if (menu_ == nullptr) return 0;
+    // The window's layout gives the bar the height it needs at the window's width.
+    menu_->resize(width, menu_->sizeHint().height());
+    return menu_->hasHeightForWidth() ? menu_->heightForWidth(width) : menu_->sizeHint().height();
+}
+
 bool TFrmPrincipal::FormCreate() {
-    move(0, 0);
-    stretchToScreen(screenClientSize());
+    // Before the first show only the window manager knows the frame it will give the window.
+    const QMargins frame = windowManagerFrame(this);
+    // The frame's corner at the screen's: the client area sits inside it, where the window
+    // manager (which keeps a client where it is asked to be) then draws the title bar on the screen.
+    move(frame.left(), frame.top());
+    const QSize client = screenClientSize(frame);
+    stretchToScreen(client);
+    // Nobody enlarges the window past the screen, the window manager included.
+    setMaximumSize(client.width(), client.height() + menuBarHeight(client.width()));
     applyFloatingPointMode();
     // The close command is off: the title bar has no close button and closeEvent() refuses
     // every close that is not a request from outside.
@@ -96,14 +110,13 @@ bool TFrmPrincipal::FormCreate() {
     fillRendererList();
     createControllers();
     setWindowTitle(QString::fromUtf8(kMainWindowCaption));
-    desk_.setPastaPrograma(programFolder());
+    desk_.setPastaPrograma(dataFolder());
     created_ = true;
     connect(TimerAgenda(), &QTimer::timeout, this, &TFrmPrincipal::TimerAgendaTimer);
     connect(Sair1(), &QAction::triggered, this, &TFrmPrincipal::Sair1Click);
     connect(Setup1(), &QAction::triggered, this, &TFrmPrincipal::Setup1Click);
     connect(Clientes1(), &QAction::triggered, this, &TFrmPrincipal::Clientes1Click);
     connect(TipoMidia(), &QAction::triggered, this, &TFrmPrincipal::TipoMidiaClick);
-    qApp->installEventFilter(this);
     return true;
 }
 
@@ -112,6 +125,9 @@ void TFrmPrincipal::createControllers() {
 
     browser_ = new catalogue::CatalogueBrowser(catalogueTab(), &desk_.dataModule(), &desk_.inspector(), this);
     connect(browser_, &catalogue::CatalogueBrowser::statusTextRequested, &desk_, &Desk::showStatus);
+    // The file chooser of "arquivo" starts in the storage folder in use, also after the setup
+    // dialog changed it.
+    connect(&desk_, &Desk::storageFolderChanged, browser_, &catalogue::CatalogueBrowser::setStorageFolder);
     connect(browser_, &catalogue::CatalogueBrowser::clientRegisterRequested, this, [this] {
         auto* clientes = new catalogue::TFrmClientes(&desk_.dataModule(), this);
         clientes->setSelectionMode(1);
@@ -180,6 +196,16 @@ void TFrmPrincipal::FormShow() {
         }
     }
     const QString path = catalogue::configuredDatabasePath(desk_.pastaPrograma());
+    // An installed program makes its own default catalogue, as the run script does beside a build.
+    if (isInstalledProgramFolder(QCoreApplication::applicationDirPath()) &&
+        path == desk_.pastaPrograma() + QLatin1String(catalogue::kDefaultDatabaseFile) &&
+        !QFileInfo::exists(path)) {
+        try {
+            catalogue::createEmptyCatalogue(path);
+        } catch (const std::exception&) {
+            // Not made (a full disk, say): the connection below fails and names the path.
+        }
+    }
     try {
         desk_.dataModule().conecta(path, catalogue::TDM::OpenOrder::MainWindow);
         if (browser_ != nullptr) browser_->montaFiltro();
@@ -238,7 +264,8 @@ void TFrmPrincipal::leconfig() {
 }
 
 void TFrmPrincipal::TimerAgendaTimer() {
-    recordingPanel()->horatual()->display(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    shell::showReading(recordingPanel()->horatual(),
+                       QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     titleStrip()->LedPlay()->toggle();
 }
 
@@ -249,7 +276,30 @@ void TFrmPrincipal::FormKeyDown(int key) {
     desk_.previewPlay().setFullScreen(QString(), false, 0);
 }
 
+namespace {
+
+// Controls where the operator types: there the arrow keys move the caret.
+bool isTextField(const QObject* object) {
+    if (qobject_cast<const QLineEdit*>(object) || qobject_cast<const QAbstractSpinBox*>(object)) return true;
+    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(object)) return !edit->isReadOnly();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(object)) return !edit->isReadOnly();
+    return false;
+}
+
+}  // namespace
+
 bool TFrmPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    // Left and Right step the player wherever the focus is, except in a text field: an operator
+    // typing a title must not move the player. Taking the key as the field's own keeps the
+    // window's shortcut from firing there.
+    if (event->type() == QEvent::ShortcutOverride && isTextField(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) &&
+            static_cast<QWidget*>(watched)->window() == this) {
+            key->accept();
+            return true;
+        }
+    }
     // The window sees keys before its controls, also while a preview is full screen.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         const auto* key = static_cast<QKeyEvent*>(event);

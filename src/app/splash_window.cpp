@@ -1,6 +1,8 @@
 #include "app/splash_window.h"
 
 #include <QBitmap>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -9,6 +11,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include "app/release.h"
 #include "shell/form_fonts.h"
@@ -80,6 +84,22 @@ void TFrmSplash::FormCreate(const QString& programFolder) {
 void TFrmSplash::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateTransparency();
+}
+
+void TFrmSplash::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (windowHandle() != nullptr && windowHandle()->isExposed()) paintedOnScreen_ = true;
+}
+
+bool TFrmSplash::showPainted(int timeoutMs) {
+    show();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!paintedOnScreen_ && !deadline.hasExpired()) {
+        if (windowHandle() != nullptr && windowHandle()->isExposed()) repaint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!paintedOnScreen_) QThread::msleep(2);
+    }
+    return paintedOnScreen_;
 }
 
 void TFrmSplash::updateTransparency() {

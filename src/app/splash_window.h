@@ -29,8 +29,16 @@ public:
 
     static constexpr int kMargin = 4;
 
+    // Shows the window and returns once it is on the screen with its picture painted, or after
+    // `timeoutMs`; true when painted. A paint before the window is exposed is lost, and what
+    // follows start-up's splash (building the main window) keeps the event loop busy a while.
+    bool showPainted(int timeoutMs = 1000);
+    // True once the window has been painted while on the screen.
+    bool paintedOnScreen() const { return paintedOnScreen_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void FormCreate(const QString& programFolder);
@@ -39,6 +47,7 @@ private:
     void updateTransparency();
 
     std::unique_ptr<Ui::TFrmSplash> ui_;
+    bool paintedOnScreen_ = false;
 };
 
 // The built-in product picture (624 x 386).

@@ -12,11 +12,11 @@
 
 #include "app/carbon_style.h"
 #include "app/main_window.h"
-#include "shell/dialogs.h"
 #include "app/single_instance.h"
 #include "app/splash_window.h"
 #include "app/varnel_application.h"
 #include "engine/core/engine.h"
+#include "shell/dialogs.h"
 
 namespace app {
 
@@ -59,8 +59,8 @@ int reportMissingEngine(const engine::ProbeResult& probe) {
     QThread::msleep(kRegistrationPauseMs);
     std::fprintf(stderr, "%s\n", qPrintable(probe.message()));
     shell::Dialogs::instance().message(nullptr, QApplication::applicationDisplayName(),
-                                QString::fromUtf8(kEngineMissingMessage), QMessageBox::NoIcon,
-                                QMessageBox::Ok, QMessageBox::Ok);
+                                       QString::fromUtf8(kEngineMissingMessage), QMessageBox::NoIcon,
+                                       QMessageBox::Ok, QMessageBox::Ok);
     return 0;
 }
 
@@ -80,8 +80,8 @@ int runProgram(int& argc, char** argv) {
     SingleInstance instance;
     if (instance.runningCopyExists()) {
         shell::Dialogs::instance().message(nullptr, QApplication::applicationDisplayName(),
-                                    QString::fromUtf8(kAlreadyRunningMessage), QMessageBox::Question,
-                                    QMessageBox::Ok, QMessageBox::Ok);
+                                           QString::fromUtf8(kAlreadyRunningMessage), QMessageBox::Question,
+                                           QMessageBox::Ok, QMessageBox::Ok);
         instance.raiseRunningCopy();
         return 0;
     }
@@ -89,13 +89,14 @@ int runProgram(int& argc, char** argv) {
     if (!applyCarbonStyle(application)) {
         VarnelApplication::showError(QStringLiteral("The style \"Carbon\" is not available."));
     }
-    application.setApplicationDisplayName(QStringLiteral("Varnel"));
+    // The application title: the task bar names the program after its menu entry, "Varnel". Not
+    // the toolkit's display name, which would end every window title with " — Varnel".
+    application.setDesktopFileName(QStringLiteral("com.pelmora.Varnel"));
     QThread::msleep(kSplashPauseMs);
 
     TFrmSplash splash(programFolder());
-    splash.show();
-    splash.repaint();
-    QCoreApplication::processEvents();
+    // On the screen and painted before the main window is built, which holds the event loop.
+    splash.showPainted();
 
     TFrmPrincipal window;
     if (!window.FormCreate()) return 1;

@@ -8,7 +8,6 @@ namespace app {
 
 VarnelApplication::VarnelApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Varnel");
-    setApplicationDisplayName("Varnel");
     setOrganizationName("Pelmora");
 }
 
@@ -29,7 +28,7 @@ bool VarnelApplication::runGuarded(const std::function<bool()>& handler) {
 
 void VarnelApplication::showError(const QString& text) {
     shell::Dialogs::instance().message(activeWindow(), applicationDisplayName(), text, QMessageBox::Critical,
-                                QMessageBox::Ok, QMessageBox::Ok);
+                                       QMessageBox::Ok, QMessageBox::Ok);
 }
 
 }  // namespace app

@@ -16,8 +16,11 @@ RecordingPanel::RecordingPanel(QWidget* parent)
     : QGroupBox(parent), ui_(std::make_unique<Ui::RecordingPanel>()) {
     ui_->setupUi(this);
     shell::applyFormFonts(this);
+    // The clock and the status text show values; captioned values become readings by their captions.
+    shell::markReading(ui_->horatual);
+    shell::markReading(ui_->LblStatusRec);
     // An LCD's text is no property a form can hold.
-    ui_->horatual->display(QString::fromLatin1(kClockZero));
+    shell::showReading(ui_->horatual, QString::fromLatin1(kClockZero));
     shell::applyAccessibleNames(this);
 }
 

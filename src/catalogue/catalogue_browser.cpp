@@ -43,14 +43,6 @@ bool isEditing(const data::Dataset& ds) {
     return ds.state() == data::Dataset::State::Edit || ds.state() == data::Dataset::State::Insert;
 }
 
-// `text` cut to at most `size` characters, never in the middle of a character.
-QString cutToSize(QString text, int size) {
-    if (size <= 0 || text.size() <= size) return text;
-    text.truncate(size);
-    if (text.back().isHighSurrogate()) text.chop(1);
-    return text;
-}
-
 // `n` with at least eight digits, leading zeros: 12 gives 00000012.
 QString eightDigitCode(int n) {
     const QString digits = QStringLiteral("%1").arg(qAbs(static_cast<qint64>(n)), 8, 10, QLatin1Char('0'));
@@ -83,7 +75,7 @@ void CatalogueBrowser::bindEditPanel() {
     new data::MemoBinder(tab_->DBMemo1(), clips, name("DETALHE"));
     new data::LookupComboBinder(tab_->DBLookupTIPO(), clips, name("TIPO"), &dm_->DMTipos(), name("TIPO"));
     new data::LookupComboBinder(tab_->DBLookupCliente(), clips, name("CLIENTE"), &dm_->DsClientes(),
-                          name("CLIENTE"));
+                                name("CLIENTE"));
 
     QPushButton* salvar = tab_->btsalvar();
     salvar->setEnabled(isEditing(dm_->Sql_Clips()));
@@ -95,7 +87,7 @@ void CatalogueBrowser::bindEditPanel() {
             &CatalogueBrowser::deleteClipsWithoutMedia);
     connect(tab_->ChKInterrogar(), &QCheckBox::toggled, this, [](bool checked) {
         shell::acessaRegistro(name(shell::settings::kWrite), name(shell::settings::kInterrogar),
-                            checked ? QStringLiteral("1") : QStringLiteral("0"));
+                              checked ? QStringLiteral("1") : QStringLiteral("0"));
     });
 }
 
@@ -167,9 +159,7 @@ void CatalogueBrowser::chooseMediaFile() {
     // Confirmed or not, the clip's file is inspected again and the record stays in edit.
     clips.edit();
     const QString summary = inspector_->verificaIngest(clips.field(name("ARQUIVO")).asString());
-    data::Field info = clips.field(name("INFO"));
-    info.setAsString(cutToSize(summary, info.def().size));
-    clips.field(name("FORMATO")).setAsString(inspector_->padraoVideo());
+    storeInspection(clips, summary, inspector_->padraoVideo());
 }
 
 void CatalogueBrowser::deleteClipsWithoutMedia() {

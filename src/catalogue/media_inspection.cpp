@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "data/dataset.h"
+#include "data/field.h"
 #include "engine/media/media_info.h"
 
 namespace catalogue {
@@ -26,7 +28,21 @@ QString property(const std::map<std::string, std::string>& properties, const cha
     return found == properties.end() ? QString() : QString::fromStdString(found->second);
 }
 
+// `text` cut to at most `size` characters, never in the middle of a character.
+QString cutToSize(QString text, int size) {
+    if (size <= 0 || text.size() <= size) return text;
+    text.truncate(size);
+    if (text.back().isHighSurrogate()) text.chop(1);
+    return text;
+}
+
 }  // namespace
+
+void storeInspection(data::Dataset& clips, const QString& summary, const QString& padrao) {
+    data::Field info = clips.field(QStringLiteral("INFO"));
+    info.setAsString(cutToSize(summary, info.def().size));
+    clips.field(QStringLiteral("FORMATO")).setAsString(padrao);
+}
 
 QString resolutionClass(const QString& widthText, const QString& heightText) {
     // 64 bits: a 32-bit product of two large dimensions would wrap negative and class a huge picture "LR".

@@ -8,6 +8,10 @@
 #include <map>
 #include <string>
 
+namespace data {
+class Dataset;
+}
+
 namespace catalogue {
 
 inline constexpr const char* kClassLow = "LR";
@@ -25,6 +29,11 @@ QString rateText(const QString& bitrateText, const QLocale& locale);
 
 // The format summary from the ten "file::info::" property texts (a missing one counts as empty).
 QString formatSummary(const std::map<std::string, std::string>& properties, const QLocale& locale);
+
+// Puts an inspection's result into the current clip of `clips` (in edit or insert): the summary in
+// INFO, cut to the column's size because a longer text would make the post fail, and the class
+// in FORMATO.
+void storeInspection(data::Dataset& clips, const QString& summary, const QString& padrao);
 
 class MediaInspector {
 public:

@@ -217,6 +217,11 @@ void PlayerController::LblDuracaoClick() {
 void PlayerController::MarcaCue(int kind) {
     data::Dataset& list = desk_.dataModule().sql_clips_pesquisa();
     data::Dataset& clips = desk_.dataModule().Sql_Clips();
+    // With no current clip there is nothing to mark: editing an empty dataset would make a clip
+    // of nothing but a cue point, without a code.
+    const bool editing =
+        clips.state() == data::Dataset::State::Edit || clips.state() == data::Dataset::State::Insert;
+    if (!editing && (!clips.isActive() || clips.isEmpty())) return;
     catalogue::MediaInspector& inspector = desk_.inspector();
     const QString summary = inspector.verificaIngest(listText("ARQUIVO"));
     const QVariant id = clips.field(name("ID")).value();
@@ -228,8 +233,7 @@ void PlayerController::MarcaCue(int kind) {
         clips.field(name("CUE_OUT")).setAsFloat(posicaoAtual_);
         cueOut_ = posicaoAtual_;
     }
-    clips.field(name("INFO")).setAsString(summary);
-    clips.field(name("FORMATO")).setAsString(inspector.padraoVideo());
+    catalogue::storeInspection(clips, summary, inspector.padraoVideo());
     clips.post();
     clips.refresh();
     list.refresh();

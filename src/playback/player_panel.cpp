@@ -9,6 +9,8 @@ namespace playback {
 PlayerPanel::PlayerPanel(QWidget* parent) : QGroupBox(parent), ui_(std::make_unique<Ui::PlayerPanel>()) {
     ui_->setupUi(this);
     shell::applyFormFonts(this);
+    // The status text shows a value; captioned values become readings by their captions.
+    shell::markReading(ui_->LblStatusPlay);
     shell::applyAccessibleNames(this);
 }
 

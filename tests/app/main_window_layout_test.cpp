@@ -796,3 +796,71 @@ TEST_F(MainWindowLayout, RendersAsADarkDeskWithBlackPictures) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowLayout, ArrowKeysStepThePlayerExceptInATextFieldWhereTheyMoveTheCaret) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy forward(window->Forward(), &QAction::triggered);
+    QSignalSpy rewind(window->Rewind(), &QAction::triggered);
+
+    const struct {
+        const char* name;
+        bool textField;
+    } rows[] = {{"EdCodigo", true},
+                {"Edpesquisa", true},
+                {"DBEdit1", true},
+                {"DBMemo1", true},
+                {"numericDelayQuality", true},
+                {"DBGrid1", false},
+                {"BtRec", false},
+                {"TBPlay", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget* widget = control(row.name);
+        ASSERT_NE(widget, nullptr);
+        // The page holding the control is shown so that it can take the focus.
+        for (QWidget* up = widget; up != nullptr; up = up->parentWidget())
+            if (window->PageControlSetup()->indexOf(up) >= 0)
+                window->PageControlSetup()->setCurrentWidget(up);
+        widget->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(widget->hasFocus() || widget->isAncestorOf(QApplication::focusWidget()));
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        auto* memo = qobject_cast<QPlainTextEdit*>(widget);
+        auto* spin = qobject_cast<QSpinBox*>(widget);
+        if (edit != nullptr) {
+            edit->setText("12345");
+            edit->setCursorPosition(5);
+        }
+        if (memo != nullptr) {
+            memo->setPlainText("12345");
+            memo->moveCursor(QTextCursor::End);
+        }
+        QLineEdit* spinEdit = spin != nullptr ? spin->findChild<QLineEdit*>() : nullptr;
+        if (spinEdit != nullptr) spinEdit->setCursorPosition(spinEdit->text().size());
+        const int forwardBefore = forward.count();
+        const int rewindBefore = rewind.count();
+        QWidget* target = QApplication::focusWidget();
+
+        QTest::keyClick(target, Qt::Key_Left);
+        QTest::keyClick(target, Qt::Key_Left);
+        QTest::keyClick(target, Qt::Key_Right);
+
+        if (row.textField) {
+            EXPECT_EQ(forward.count(), forwardBefore) << "the player stays while the operator types";
+            EXPECT_EQ(rewind.count(), rewindBefore);
+            if (edit != nullptr) {
+                EXPECT_EQ(edit->cursorPosition(), 4);
+            }
+            if (memo != nullptr) {
+                EXPECT_EQ(memo->textCursor().position(), 4);
+            }
+            if (spinEdit != nullptr) {
+                EXPECT_EQ(spinEdit->cursorPosition(), spinEdit->text().size() - 1);
+            }
+        } else {
+            EXPECT_EQ(rewind.count(), rewindBefore + 2);
+            EXPECT_EQ(forward.count(), forwardBefore + 1);
+        }
+    }
+}

@@ -3,22 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include "../catalogue/catalogue_fixture.h"
+// Complete before the browser's header, whose inline accessors need them.
+#include "catalogue/clip_row_delegate.h"
+#include "data/dataset_table_model.h"
 
 #include "app/main_window.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
+#include "catalogue/catalogue_browser.h"
+#include "catalogue/catalogue_tab.h"
 #include "catalogue/data_module.h"
 #include "catalogue/schema.h"
 #include "engine/captions/closed_caption_display.h"
@@ -254,4 +264,72 @@ TEST_F(MainWindowLifecycle, SairEndsTheProgramWithoutTheCloseHandler) {
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(window->desk().liveSource().state(), engine::kStateRunning);  // the close handler did not run
+}
+
+TEST_F(MainWindowLifecycle, ArquivoStartsInTheStorageFolderTheSetupDialogSaved) {
+    catalogue_testing::CatalogueFile file;
+    // A clip whose type has no row: the file chooser starts in the storage folder.
+    file.addClip("00000001", "XX");
+    QDir(file.folder()).mkpath("before");
+    QDir(file.folder()).mkpath("after");
+    acessaRegistro("escrever", "database", file.path());
+    acessaRegistro("escrever", "storage", file.folder() + "/before");
+    createAndShow();
+    ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().first().text.toStdString();
+
+    // The operator picks another storage folder in the setup dialog and saves it.
+    window->setModalRunner([&](QDialog* dialog) {
+        auto* setup = qobject_cast<setup::TFrmSetup*>(dialog);
+        ASSERT_NE(setup, nullptr);
+        setup->EdStorage()->setText(file.folder() + "/after");
+        setup->BtSalvar()->click();
+    });
+    window->Setup1()->trigger();
+    ASSERT_EQ(window->desk().pastaStorage(), file.folder() + "/after");
+
+    dialogs.clear();
+    window->catalogueTab()->btarquivo()->click();
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    EXPECT_EQ(dialogs.asked().front().kind, "open");
+    EXPECT_EQ(dialogs.asked().front().dir, file.folder() + "/after");
+}
+
+TEST_F(MainWindowLifecycle, TheClockAndTheRecordingDurationAreReadThroughTheAccessibilityInterface) {
+    QTemporaryDir folder;
+    const QString catalogueFile = folder.filePath("ferrow.mdb");
+    catalogue::createEmptyCatalogue(catalogueFile);
+    QDir(folder.path()).mkpath("Storage");
+    acessaRegistro("escrever", "database", catalogueFile);
+    acessaRegistro("escrever", "storage", folder.filePath("Storage"));
+    createAndShow();
+    capture::RecordingPanel* panel = window->recordingPanel();
+    QAccessibleInterface* clock = QAccessible::queryAccessibleInterface(panel->horatual());
+    QAccessibleInterface* duration = QAccessible::queryAccessibleInterface(panel->LabelTempoIngest());
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(duration, nullptr);
+
+    // The clock: the time of day, as the 800 ms tick shows it.
+    const QRegularExpression timeOfDay("^\\d\\d:\\d\\d:\\d\\d$");
+    ASSERT_TRUE(waitUntil([&] { return timeOfDay.match(clock->text(QAccessible::Value)).hasMatch(); }))
+        << clock->text(QAccessible::Value).toStdString();
+    const QString firstTime = clock->text(QAccessible::Value);
+    ASSERT_TRUE(waitUntil([&] { return clock->text(QAccessible::Value) != firstTime; }, 3000));
+    EXPECT_EQ(clock->text(QAccessible::Name), "Hora");
+    EXPECT_EQ(clock->textInterface()->text(0, -1), clock->text(QAccessible::Value));
+
+    // The recording's duration: it runs while recording, under its caption.
+    EXPECT_EQ(duration->text(QAccessible::Value), "00:00:00:00");
+    panel->BtRec()->click();
+    ASSERT_TRUE(waitUntil([&] { return duration->text(QAccessible::Value) != "00:00:00:00"; }, 10000));
+    const QString running = duration->text(QAccessible::Value);
+    ASSERT_TRUE(waitUntil([&] { return duration->text(QAccessible::Value) != running; }, 5000));
+    EXPECT_EQ(duration->text(QAccessible::Name), "duração");
+    EXPECT_EQ(duration->textInterface()->text(0, -1), panel->LabelTempoIngest()->text());
+    bool captioned = false;
+    for (const auto& [label, relation] : duration->relations(QAccessible::Label))
+        captioned = captioned || label->object() == panel->Label9();
+    EXPECT_TRUE(captioned) << "the caption is related to the value as its label";
+    // The status text is read as it is shown.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->LblStatusRec())->text(QAccessible::Value), "REC");
+    panel->BtStopRec()->click();
 }

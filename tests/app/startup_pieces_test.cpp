@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/floating_point.h"
 #include "app/single_instance.h"
@@ -69,6 +70,21 @@ TEST(SplashWindow, BuiltInPictureOrLogoFileAndClickHides) {
     app::TFrmSplash splash(folder.path());
     EXPECT_EQ(splash.size(), QSize(308, 208));
     EXPECT_EQ(splash.SplashImage()->pixmap().toImage().pixelColor(150, 100), QColor(200, 30, 30));
+}
+
+TEST(SplashWindow, IsOnTheScreenAndPaintedWhenShowingReturns) {
+    QTemporaryDir folder;
+    app::TFrmSplash splash(folder.path());
+    EXPECT_FALSE(splash.paintedOnScreen());
+    // What start-up does next (building the main window) runs no event loop: the picture must be
+    // on the screen already.
+    ASSERT_TRUE(splash.showPainted());
+    ASSERT_NE(splash.windowHandle(), nullptr);
+    EXPECT_TRUE(splash.windowHandle()->isExposed());
+    EXPECT_TRUE(splash.paintedOnScreen());
+    const QImage shown = splash.grab().toImage();
+    EXPECT_NE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::black))
+        << "the picture, not a black area";
 }
 
 TEST(VarnelApplication, AnErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {

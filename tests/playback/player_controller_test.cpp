@@ -556,4 +556,47 @@ TEST_F(PlayerControllerTest, AStreamClipWithoutAFileIsHandedToTheEngineAsWritten
     EXPECT_FALSE(panel.BtExportar()->isEnabled());
 }
 
+TEST_F(PlayerControllerTest, CueMarkingOnAnEmptyCatalogueMakesNoClip) {
+    // The clip plays, then the catalogue is emptied under it (another desk removed its clips).
+    browser->cellClicked(rowOf("00000005"));
+    controller->BtPlayClick();
+    ASSERT_TRUE(waitUntil([&] { return controller->posicaoAtual() > 0.3; }));
+    file.exec("delete from clips");
+    dm.Sql_Clips().refresh();
+    dm.sql_clips_pesquisa().refresh();
+    ASSERT_TRUE(dm.Sql_Clips().isEmpty());
+
+    for (QPushButton* button : {panel.BtCueIn(), panel.btCueOut()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 0) << "no clip without a code";
+        EXPECT_EQ(dm.Sql_Clips().state(), data::Dataset::State::Browse);
+    }
+    EXPECT_FALSE(panel.BtExportar()->isEnabled());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(PlayerControllerTest, AnInspectionLongerThanTheInfoColumnIsCutAsTheFileChoiceCutsIt) {
+    browser->cellClicked(rowOf("00000005"));
+    data::Dataset& clips = dm.Sql_Clips();
+    const struct {
+        const char* name;
+        QString summary;
+        QString stored;
+    } rows[] = {
+        {"fits", QString(255, 'a'), QString(255, 'a')},
+        {"one too many", QString(256, 'b'), QString(255, 'b')},
+        // A character outside the basic plane is never split across the cut.
+        {"split pair", QString(254, 'c') + QString::fromUtf8("\U0001F3AC") + "d", QString(254, 'c')},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        clips.edit();
+        catalogue::storeInspection(clips, row.summary, "HD");
+        clips.post();
+        EXPECT_EQ(stored("INFO", "00000005").toString(), row.stored);
+        EXPECT_EQ(stored("FORMATO", "00000005").toString(), "HD");
+    }
+}
+
 }  // namespace
