@@ -131,6 +131,8 @@ const std::vector<ContainerCandidate>& containerCandidates() {
          {},
          {"x264enc", "x265enc", "avenc_mpeg4"},
          {"avenc_aac", "avenc_mp2", "avenc_ac3", "lamemp3enc", "opusenc"}},
+        // Broadcast exchange: the header partition is written first, so a cut file still decodes.
+        {"mxf", "mxfmux", "mxf", {}, {}, {"x264enc"}, {"pcm"}},
     };
     return list;
 }
