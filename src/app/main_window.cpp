@@ -20,6 +20,7 @@
 #include "catalogue/catalogue_tab.h"
 #include "catalogue/clip_row_delegate.h"
 #include "data/dataset_table_model.h"
+#include "export/clip_export.h"
 #include "export/storage_browser.h"
 #include "export/storage_tab.h"
 #include "playback/player_controller.h"
@@ -140,6 +141,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
 TFrmPrincipal::~TFrmPrincipal() {
     delete livePreview_;  // it holds a plug-in of the live preview
     livePreview_ = nullptr;
+    delete clipExport_;  // it asks the player group for the working cues
+    clipExport_ = nullptr;
     delete player_;
     player_ = nullptr;
     delete recording_;

@@ -45,6 +45,7 @@ namespace setup {
 class TFrmSetup;
 }
 namespace exporting {
+class ClipExport;
 class StorageBrowser;
 class StorageTab;
 }
@@ -148,6 +149,7 @@ public:
     capture::RecordingController* recording() const { return recording_; }
     playback::PlayerController* player() const { return player_; }
     catalogue::CatalogueBrowser* browser() const { return browser_; }
+    exporting::ClipExport* clipExport() const { return clipExport_; }
     setup::TFrmSetup* setupDialog() const { return setup_; }
     // Fills the output device list from the renderer, leaving out "WebRTC"; with no device the
     // output switch and the list are disabled.
@@ -211,6 +213,7 @@ private:
     catalogue::CatalogueBrowser* browser_ = nullptr;         // child QObject
     setup::TFrmSetup* setup_ = nullptr;                      // child window, made on first use and kept
     capture::LivePreviewController* livePreview_ = nullptr;  // child QObject
+    exporting::ClipExport* clipExport_ = nullptr;            // child QObject
     QWidget* splash_ = nullptr;
     std::function<void(QDialog*)> modalRunner_;
     bool created_ = false;

@@ -49,9 +49,11 @@
 #include "engine/core/error.h"
 #include "engine/player/player.h"
 #include "engine/sources/live_source.h"
+#include "export/clip_export.h"
 #include "export/storage_browser.h"
 #include "export/storage_tab.h"
 #include "playback/player_controller.h"
+#include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
 #include "shell/accessibility.h"
@@ -142,6 +144,9 @@ void TFrmPrincipal::createControllers() {
                                                   {recSettingsGroup(), VUIngest(), TimerRec()}, this);
     player_ = new playback::PlayerController(desk_, playerPanel(),
                                              {VUPlay(), TimerPlay(), Forward(), Rewind()}, browser_, this);
+    clipExport_ = new exporting::ClipExport(
+        desk_, playerPanel()->BtExportar(),
+        [this] { return exporting::WorkingCues{player_->cueIn(), player_->cueOut()}; }, this, this);
 
     capture::LivePreviewController::Controls controls;
     controls.ChkVUREC = recordingPanel()->ChkVUREC();

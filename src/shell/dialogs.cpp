@@ -38,6 +38,34 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& caption, const Q
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+QString Dialogs::saveFile(QWidget* parent, const SaveRequest& request) {
+    return saveFileName(parent, request.caption, request.dir, qtNameFilters(request.filter).join(";;"));
+}
+
+QStringList qtNameFilters(const QString& filter) {
+    QStringList filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString mask = parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(description, mask);
+    }
+    return filters;
+}
+
+QString QtDialogs::saveFile(QWidget* parent, const SaveRequest& request) {
+    QFileDialog dialog(parent, request.caption, request.dir);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(qtNameFilters(request.filter));
+    QString extension = request.defaultExtension;
+    if (extension.startsWith(QLatin1Char('.'))) extension.remove(0, 1);
+    dialog.setDefaultSuffix(extension);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 QString QtDialogs::existingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -25,6 +26,19 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
+
+    // A save chooser described as the program's behaviour texts give it: `filter` is a list of
+    // "description|mask" pairs joined by '|' ("Vídeo |*.avi"); `defaultExtension` (".avi", the dot
+    // optional) completes a name typed without one; `confirmOverwrite` false chooses an existing file
+    // without a question. The base form asks saveFileName() and leaves the rest to the chooser.
+    struct SaveRequest {
+        QString caption;
+        QString dir;
+        QString filter;
+        QString defaultExtension;
+        bool confirmOverwrite = true;
+    };
+    virtual QString saveFile(QWidget* parent, const SaveRequest& request);
     // Gives an invalid colour when cancelled.
     virtual QColor color(QWidget* parent, const QColor& initial, const QString& caption) = 0;
 
@@ -46,7 +60,11 @@ public:
                          const QString& filter) override;
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
     QColor color(QWidget* parent, const QColor& initial, const QString& caption) override;
+    QString saveFile(QWidget* parent, const SaveRequest& request) override;
 };
+
+// Qt's name filters ("Vídeo (*.avi)") for a filter of "description|mask" pairs joined by '|'.
+QStringList qtNameFilters(const QString& filter);
 
 // Dialogs for unattended runs (a program started by a test or a script with no one at the
 // screen): every question is appended as one line to a log file and gets its default answer;

@@ -468,3 +468,104 @@ TEST(WriterConfig, ParameterTextRoundTrip) {
 }
 
 }  // namespace
+
+// The first video stream's size and rate and the first audio stream's channels and rate, by ffprobe.
+struct Shape {
+    int width = 0;
+    int height = 0;
+    double frameRate = 0.0;
+    int channels = 0;
+    int sampleRate = 0;
+};
+Shape shapeOf(const QString& path) {
+    Shape shape;
+    const auto run = runTool("ffprobe", {"-v", "error", "-of", "json", "-show_streams", path});
+    if (!run.finished || run.exitCode != 0) return shape;
+    for (const QJsonValue& value : QJsonDocument::fromJson(run.output).object().value("streams").toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value("codec_type").toString() == "video" && shape.width == 0) {
+            shape.width = stream.value("width").toInt();
+            shape.height = stream.value("height").toInt();
+            shape.frameRate = fraction(stream.value("r_frame_rate").toString());
+        } else if (stream.value("codec_type").toString() == "audio" && shape.channels == 0) {
+            shape.channels = stream.value("channels").toInt();
+            shape.sampleRate = stream.value("sample_rate").toString().toInt();
+        }
+    }
+    return shape;
+}
+
+TEST(Writer, GivenFormatsShapeTheFileAndOtherwiseTheSourceDoes) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    struct Row {
+        const char* name;
+        int videoCode;  // 0: no format given
+        int audioCode;
+        Shape expected;
+    } rows[] = {
+        {"the source's own", 0, 0, {320, 240, 30000.0 / 1001.0, 2, 48000}},
+        {"VGA 30p, mono", engine::kVideoVga30, engine::kAudio48k16Mono, {640, 480, 30.0, 1, 48000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine::Writer writer;
+        EXPECT_EQ(writer.videoFormatCount(engine::kSideInput), 0);
+        EXPECT_EQ(writer.videoFormatCount(engine::kSideOutput),
+                  static_cast<int>(engine::videoFormatTable().size()));
+        if (row.videoCode != 0) {
+            writer.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(row.videoCode));
+            writer.setAudioFormat(engine::kSideOutput, *engine::audioFormatByCode(row.audioCode));
+            int index = -1;
+            EXPECT_EQ(writer.currentVideoFormat(engine::kSideOutput, &index).code, row.videoCode);
+        }
+        const QString path = dir.filePath(QStringLiteral("%1.mkv").arg(row.videoCode));
+        record(*source, writer, path, QString(), 0.5);
+        const Shape shape = shapeOf(path);
+        EXPECT_EQ(shape.width, row.expected.width);
+        EXPECT_EQ(shape.height, row.expected.height);
+        EXPECT_NEAR(shape.frameRate, row.expected.frameRate, 0.01);
+        EXPECT_EQ(shape.channels, row.expected.channels);
+        EXPECT_EQ(shape.sampleRate, row.expected.sampleRate);
+    }
+}
+
+TEST(Writer, AFileWrittenToReplaceAnotherTakesItsNameOnlyWhenWhole) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    const QString path = dir.filePath("replaced.ts");
+    const QByteArray earlier("an earlier file");
+    const auto contents = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    engine::Writer writer;
+    writer.setProperty(engine::kPropReplaceWhenComplete, "true");
+    writer.setOutput(path, QString());
+    writer.start(source.get());
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 0.5; }, 10000));
+    EXPECT_EQ(contents(), earlier) << "the earlier file stays while the new one is written";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    writer.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"replaced.ts"});
+    const Probe file = probe(path);
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.format, "mpegts");
+    EXPECT_GE(file.duration, 0.4);
+
+    // A writer that never got a picture (its source never ran) leaves the file as it was.
+    engine::LiveSource idle;
+    const QByteArray whole = contents();
+    writer.setOutput(path, QString());
+    writer.start(&idle);
+    writer.close();
+    EXPECT_EQ(contents(), whole);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"replaced.ts"});
+}

@@ -21,6 +21,11 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QString dir;  // the folder a chooser started in
+        // A save chooser asked through saveFile(): its filter text, default extension and whether an
+        // existing file is confirmed.
+        QString filter;
+        QString defaultExtension;
+        bool confirmOverwrite = true;
     };
 
     ScriptedDialogs() { shell::Dialogs::install(this); }
@@ -46,7 +51,7 @@ public:
     QMessageBox::StandardButton message(QWidget*, const QString& title, const QString& text,
                                         QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override {
-        asked_.append({"message", title, text, icon, buttons, QString()});
+        asked_.append({"message", title, text, icon, buttons, QString(), QString(), QString(), true});
         if (buttons_.empty()) return defaultButton;
         const auto answer = buttons_.front();
         buttons_.pop_front();
@@ -58,11 +63,18 @@ public:
     QString saveFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override {
         return nextPath("save", caption, dir);
     }
+    QString saveFile(QWidget*, const SaveRequest& request) override {
+        const QString answer = nextPath("save", request.caption, request.dir);
+        asked_.back().filter = request.filter;
+        asked_.back().defaultExtension = request.defaultExtension;
+        asked_.back().confirmOverwrite = request.confirmOverwrite;
+        return answer;
+    }
     QString existingDirectory(QWidget*, const QString& caption, const QString& dir) override {
         return nextPath("folder", caption, dir);
     }
     QColor color(QWidget*, const QColor&, const QString& caption) override {
-        asked_.append({"color", QString(), caption, QMessageBox::NoIcon, {}, QString()});
+        asked_.append({"color", QString(), caption, QMessageBox::NoIcon, {}, QString(), QString(), QString(), true});
         if (colors_.empty()) return QColor();
         const QColor answer = colors_.front();
         colors_.pop_front();
@@ -71,7 +83,7 @@ public:
 
 private:
     QString nextPath(const char* kind, const QString& caption, const QString& dir) {
-        asked_.append({QString::fromLatin1(kind), QString(), caption, QMessageBox::NoIcon, {}, dir});
+        asked_.append({QString::fromLatin1(kind), QString(), caption, QMessageBox::NoIcon, {}, dir, QString(), QString(), true});
         if (paths_.empty()) return QString();
         const QString answer = paths_.front();
         paths_.pop_front();

@@ -3,15 +3,20 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "engine/core/consumer_core.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
+#include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
+#include "engine/core/text.h"
 #include "engine/consumers/writer_config.h"
 #include "engine/consumers/writer_session.h"
 
@@ -31,6 +36,12 @@ bool isFalse(const QString& value) {
     return v == "false" || v == "0";
 }
 
+// The hidden name a file is written under until it is whole, beside the file it becomes.
+QString temporaryNameFor(const QString& fileName) {
+    const QFileInfo file(fileName);
+    return file.absoluteDir().filePath(QStringLiteral(".%1.part").arg(file.fileName()));
+}
+
 }  // namespace
 
 struct Writer::Impl {
@@ -38,6 +49,8 @@ struct Writer::Impl {
 
     void build(GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout);
     void finish();
+    // Gives a file written under a temporary name its own name when `whole`, else removes it.
+    void takeFinalName(bool whole);
     void startOn(const std::shared_ptr<ProducerHub>& producer);
     std::shared_ptr<WriterSession> currentSession() const {
         std::lock_guard lock(mutex);
@@ -65,6 +78,19 @@ struct Writer::Impl {
 
     WriterReadings readings;
     std::atomic<bool> recording{false};
+    // The recording's file once it is whole, when it is written under a temporary name (else empty);
+    // and whether the recording reported a failure, which keeps it from taking that name.
+    QString finalFile;
+    std::atomic<bool> errorSeen{false};
+
+    FormatSide formats{kSideOutput,
+                       {[] { return videoFormatTable(); }, [] { return audioFormatTable(); }},
+                       {QStringLiteral("The writer has no input formats."),
+                        [](const QString& kind, const QString& format) {
+                            return QStringLiteral("The writer cannot write the %1 format %2.").arg(kind, format);
+                        }}};
+    bool videoFormatSet = false;
+    bool audioFormatSet = false;
 };
 
 Writer::Impl::Impl(Writer* owner) : self(owner) {
@@ -88,6 +114,7 @@ Writer::Impl::Impl(Writer* owner) : self(owner) {
 void Writer::Impl::onReport(const QString& event, const QString& detail) {
     if (event == kEventError) {
         // The feed broke or the file failed: end what was written so the file stays whole.
+        errorSeen = true;
         recording = false;
         if (std::shared_ptr<WriterSession> s = currentSession()) {
             s->endOfStream(MediaKind::Video);
@@ -148,10 +175,15 @@ GstFlowReturn Writer::Impl::onSample(GstAppSink* sink, Impl* d, MediaKind kind) 
 
 void Writer::Impl::startOn(const std::shared_ptr<ProducerHub>& producer) {
     plan = config.plan();
-    sessionFile = fileName;
+    if (videoFormatSet) plan.videoFormat = formats.video();
+    if (audioFormatSet) plan.audioFormat = formats.audio();
+    const bool replacing = isTrue(self->property(kPropReplaceWhenComplete));
+    finalFile = replacing ? fileName : QString();
+    sessionFile = replacing ? temporaryNameFor(fileName) : fileName;
+    errorSeen = false;
     keepCaptions = !isFalse(self->property(kPropEmbedCc));
     readings.reset();
-    const bool existed = QFileInfo::exists(fileName);
+    const bool existed = !replacing && QFileInfo::exists(fileName);
     {
         std::lock_guard lock(mutex);
         hub = producer;
@@ -165,7 +197,8 @@ void Writer::Impl::startOn(const std::shared_ptr<ProducerHub>& producer) {
             session.reset();
             hub.reset();
         }
-        if (!existed) QFile::remove(fileName);
+        if (!existed) QFile::remove(sessionFile);
+        finalFile.clear();
         throw;
     }
     recording = true;
@@ -176,6 +209,8 @@ void Writer::Impl::finish() {
     std::shared_ptr<WriterSession> s = currentSession();
     if (!s) {
         core->close();
+        // Never armed (the producer did not run): nothing of the file was written.
+        takeFinalName(false);
         return;
     }
     const Clock::time_point deadline = Clock::now() + milliseconds(kCloseWaitMs);
@@ -207,11 +242,29 @@ void Writer::Impl::finish() {
     }
     s->stop();
     core->close();
-    std::lock_guard lock(mutex);
-    session.reset();
-    feedVideo.reset();
-    feedAudio.reset();
-    hub.reset();
+    {
+        std::lock_guard lock(mutex);
+        session.reset();
+        feedVideo.reset();
+        feedAudio.reset();
+        hub.reset();
+    }
+    takeFinalName(!s->failed() && !errorSeen);
+}
+
+void Writer::Impl::takeFinalName(bool whole) {
+    if (finalFile.isEmpty()) return;
+    const QString target = std::exchange(finalFile, QString());
+    if (!whole) {
+        QFile::remove(sessionFile);
+        return;
+    }
+    // rename() replaces the earlier file in one step: there is never a moment without either.
+    if (std::rename(QFile::encodeName(sessionFile).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(sessionFile);
+        self->raiseEvent(QString::fromLatin1(kEventError),
+                         QStringLiteral("The recording could not be given the name \"%1\".").arg(target));
+    }
 }
 
 Writer::Writer() : d_(std::make_unique<Impl>(this)) {
@@ -290,6 +343,32 @@ int Writer::state() const {
     std::lock_guard lock(d_->mutex);
     std::shared_ptr<ProducerHub> producer = d_->hub.lock();
     return producer && !producer->running() ? kStatePaused : kStateRunning;
+}
+
+int Writer::videoFormatCount(int side) const { return d_->formats.videoCount(side); }
+
+VideoFormat Writer::videoFormatAt(int side, int index) const { return d_->formats.videoAt(side, index); }
+
+VideoFormat Writer::currentVideoFormat(int side, int* index) const {
+    return d_->formats.currentVideo(side, index);
+}
+
+void Writer::setVideoFormat(int side, const VideoFormat& format) {
+    d_->formats.setVideo(side, format);
+    d_->videoFormatSet = true;
+}
+
+int Writer::audioFormatCount(int side) const { return d_->formats.audioCount(side); }
+
+AudioFormat Writer::audioFormatAt(int side, int index) const { return d_->formats.audioAt(side, index); }
+
+AudioFormat Writer::currentAudioFormat(int side, int* index) const {
+    return d_->formats.currentAudio(side, index);
+}
+
+void Writer::setAudioFormat(int side, const AudioFormat& format) {
+    d_->formats.setAudio(side, format);
+    d_->audioFormatSet = true;
 }
 
 std::optional<QString> Writer::computedProperty(const QString& name) const {

@@ -21,10 +21,19 @@
 // those handed to the encoder, and "stat::video_frames_repeated" / "stat::video_frames_skipped" the
 // pictures repeated or left out to keep the file's frame rate constant (both 0 unless frames were
 // lost on the way or the source's timing jumped). The readings stay after close() until the next start.
+// "replace_when_complete" ("true"/"1"; default "false") writes the file under a temporary name beside
+// it and gives it its name only when it is finished whole, replacing a file of that name; a recording
+// that fails (a full disk, a broken feed) leaves the earlier file as it was and no temporary one. The
+// default writes under the name itself, so a recording cut by a crash is still there to be read.
+//
+// Formats (side 1, output): the whole format table. Until one is set the file takes the producer's
+// own picture size, rate and sound; once set, the next file is scaled (with borders) and re-timed to
+// the video format and resampled to the audio format's rate and channels.
 
 #include <QString>
 #include <memory>
 
+#include "engine/core/format_control.h"
 #include "engine/core/object.h"
 
 namespace engine {
@@ -37,8 +46,9 @@ inline constexpr const char* kPropStatVideoTime = "stat::video_time";
 inline constexpr const char* kPropStatVideoFramesWritten = "stat::video_frames_written";
 inline constexpr const char* kPropStatVideoFramesRepeated = "stat::video_frames_repeated";
 inline constexpr const char* kPropStatVideoFramesSkipped = "stat::video_frames_skipped";
+inline constexpr const char* kPropReplaceWhenComplete = "replace_when_complete";
 
-class Writer : public Object {
+class Writer : public Object, public FormatControl {
 public:
     // Longest time close() waits for the end of the media to reach the file before it stops the
     // pipeline anyway; the containers offered stay readable either way.
@@ -75,6 +85,16 @@ public:
     // kStateRunning while writing; kStatePaused while the producer is stopped during a recording (it
     // goes on into the same file when the producer runs again); else kStateClosed.
     int state() const override;
+
+    // The file's formats; side 1 only (side 0 has no entries). Setting one applies to the next file.
+    int videoFormatCount(int side) const override;
+    VideoFormat videoFormatAt(int side, int index) const override;
+    VideoFormat currentVideoFormat(int side, int* index = nullptr) const override;
+    void setVideoFormat(int side, const VideoFormat& format) override;
+    int audioFormatCount(int side) const override;
+    AudioFormat audioFormatAt(int side, int index) const override;
+    AudioFormat currentAudioFormat(int side, int* index = nullptr) const override;
+    void setAudioFormat(int side, const AudioFormat& format) override;
 
 protected:
     std::optional<QString> computedProperty(const QString& name) const override;

@@ -327,6 +327,16 @@ bool WriterConfig::followExtension(const QString& extension) {
     return false;
 }
 
+bool writerWritesExtension(const QString& extension) {
+    return !extension.isEmpty() && writerExtensions().contains(extension.toLower());
+}
+
+QStringList writerExtensions() {
+    QStringList extensions;
+    for (const WriterFormat& format : writerCatalog().formats) extensions << format.extensions;
+    return extensions;
+}
+
 WriterPlan WriterConfig::plan() const {
     WriterPlan plan;
     const auto resolve = [this](Item item) {

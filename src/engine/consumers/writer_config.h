@@ -3,14 +3,14 @@
 // ("format::video") and the audio codec ("format::audio") of that format, each an item with a list of
 // named options of which one is selected. The options are the containers and encoders of this machine's
 // GStreamer registry that the writer knows to leave a readable file even when the program is killed
-// mid-recording (fragmented MP4/MOV, Matroska, MPEG-TS, AVI); the attributes of an option are the
+// mid-recording (fragmented MP4/MOV, Matroska, MPEG-TS, AVI, MXF); the attributes of an option are the
 // properties of its element, described for a generic editor, plus the writer's own ones.
 //
 // The parameter text stores a whole configuration as readable key=value entries, one per line or
 // separated by ';'. Blanks around keys and values are ignored, a value may be written in double quotes
 // (then ';' and '=' are part of it; \" and \\ inside), empty entries and entries that start with '#' are
 // skipped. Keys:
-//   format=<container>           a "format" option: avi, mp4, mov, mkv, ts
+//   format=<container>           a "format" option: avi, mp4, mov, mkv, ts, mxf
 //   video=<encoder>              a "format::video" option of that container: x264enc, x265enc, ...
 //   audio=<encoder>              a "format::audio" option: pcm (16-bit PCM), avenc_aac, lamemp3enc, ...
 //   split_channels=true|false    more than two source channels go into stereo tracks of their own
@@ -26,11 +26,14 @@
 // object they came from. User-interface thread.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/consumers/writer_attributes.h"
+#include "engine/core/formats.h"
 
 namespace engine {
 
@@ -61,7 +64,15 @@ struct WriterPlan {
     WriterElement audio;
     QString extension;  // the container's first extension
     bool splitChannels = false;
+    // The file's picture and sound when the writer was given formats; else the producer's own.
+    std::optional<VideoFormat> videoFormat;
+    std::optional<AudioFormat> audioFormat;
 };
+
+// Whether a container of this machine writes files with `extension` (no dot, any letter case).
+bool writerWritesExtension(const QString& extension);
+// The extensions of the containers offered, in the order offered.
+QStringList writerExtensions();
 
 class WriterConfig {
 public:

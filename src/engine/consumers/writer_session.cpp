@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -168,6 +169,17 @@ void WriterSession::buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan&
     GstElement* scale = addMade(bin, QStringLiteral("videoscale"));
     GstElement* lock = addMade(bin, QStringLiteral("capsfilter"));
     CapsPtr caps = rawCaps("video/x-raw", plan.video.rawFormat);
+    if (plan.videoFormat && plan.videoFormat->width > 0 && plan.videoFormat->height > 0) {
+        // The writer's own format: every picture is scaled (with borders) and re-timed to it.
+        const VideoFormat& f = *plan.videoFormat;
+        gst_caps_set_simple(caps.get(), "width", G_TYPE_INT, f.width, "height", G_TYPE_INT, f.height,
+                            "pixel-aspect-ratio", GST_TYPE_FRACTION, f.pixelAspectNumerator,
+                            f.pixelAspectDenominator, nullptr);
+        if (f.rateNumerator > 0)
+            gst_caps_set_simple(caps.get(), "framerate", GST_TYPE_FRACTION, f.rateNumerator,
+                                std::max(1, f.rateDenominator), nullptr);
+        videoLocked_ = true;
+    }
     g_object_set(lock, "caps", caps.get(), nullptr);
     GstElement* encoder = addMade(bin, plan.video.factory);
     applyProperties(encoder, plan.video);
@@ -303,6 +315,13 @@ void WriterSession::buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan&
         GstElement* filter = addMade(bin, QStringLiteral("capsfilter"));
         CapsPtr caps = rawCaps("audio/x-raw", plan.audio.rawFormat);
         if (track.width > 0) gst_caps_set_simple(caps.get(), "channels", G_TYPE_INT, track.width, nullptr);
+        if (plan.audioFormat) {
+            // The writer's own format: its sample rate, and its channel count for a single track.
+            if (plan.audioFormat->rate > 0)
+                gst_caps_set_simple(caps.get(), "rate", G_TYPE_INT, plan.audioFormat->rate, nullptr);
+            if (track.width == 0 && plan.audioFormat->channels > 0)
+                gst_caps_set_simple(caps.get(), "channels", G_TYPE_INT, plan.audioFormat->channels, nullptr);
+        }
         g_object_set(filter, "caps", caps.get(), nullptr);
         link(head, convert, refused);
         link(convert, resample, refused);
