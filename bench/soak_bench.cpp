@@ -75,7 +75,8 @@ public:
     void tick() {
         if (clock_.elapsed() >= next_) take();
     }
-    void report(double settleSeconds) const {
+    void report(double settleSeconds) {
+        take();  // the phase's end
         const Sample* settled = nullptr;
         for (const Sample& s : samples_)
             if (s.seconds >= settleSeconds) {

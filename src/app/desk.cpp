@@ -63,9 +63,10 @@ void Desk::createEngineObjects(QWidget* livePicture, QWidget* playerPicture) {
     m_objIngest_->setProperty(engine::kPropVancCaptureAnc, "true");
     myWriter_->setProperty(engine::kPropPlayWhileRec, "true");
     myWriter_->setProperty(engine::kPropEmbedCc, "true");
-    recordingEvents_ = std::make_shared<RecordingEvents>([desk = QPointer<Desk>(this)](const QString& reason) {
-        if (desk) emit desk->recordingFailed(reason);
-    });
+    recordingEvents_ =
+        std::make_shared<RecordingEvents>([desk = QPointer<Desk>(this)](const QString& reason) {
+            if (desk) emit desk->recordingFailed(reason);
+        });
     myWriter_->addEventSink(recordingEvents_, kCookieRecording);
 
     m_pPreviewRec_ = std::make_unique<engine::Preview>();
@@ -91,12 +92,15 @@ void Desk::createEngineObjects(QWidget* livePicture, QWidget* playerPicture) {
     myWriter_Export_->addEventSink(m_objEvents_Export_, kCookieExport);
 
     // Player output formats (side 1) at the stored positions.
-    setFormatsAt(*m_objPlaylist_,
-                 storedFormatPosition(kVideoFormatOut, m_objPlaylist_->videoFormatCount(engine::kSideOutput)),
-                 storedFormatPosition(kAudioFormatOut, m_objPlaylist_->audioFormatCount(engine::kSideOutput)));
+    setFormatsAt(
+        *m_objPlaylist_,
+        storedFormatPosition(kVideoFormatOut, m_objPlaylist_->videoFormatCount(engine::kSideOutput)),
+        storedFormatPosition(kAudioFormatOut, m_objPlaylist_->audioFormatCount(engine::kSideOutput)));
 
-    indiceFormatoVideo_ = storedFormatPosition(kVideoFormat, m_objIngest_->videoFormatCount(engine::kSideInput));
-    indiceFormatoAudio_ = storedFormatPosition(kAudioFormat, m_objIngest_->audioFormatCount(engine::kSideInput));
+    indiceFormatoVideo_ =
+        storedFormatPosition(kVideoFormat, m_objIngest_->videoFormatCount(engine::kSideInput));
+    indiceFormatoAudio_ =
+        storedFormatPosition(kAudioFormat, m_objIngest_->audioFormatCount(engine::kSideInput));
     formata_video();
     formata_audio();
 
@@ -125,7 +129,8 @@ int Desk::storedFormatPosition(const char* setting, int count) {
     const QString stored = shell::acessaRegistro(shell::settings::kRead, setting, "");
     const int position = shell::settingIndex(stored);
     if (position >= 0 && position < count) return position;
-    noteSettingProblem(QString::fromUtf8(kFormatPositionProblem).arg(QString::fromLatin1(setting), stored, QString::number(count)));
+    noteSettingProblem(QString::fromUtf8(kFormatPositionProblem)
+                           .arg(QString::fromLatin1(setting), stored, QString::number(count)));
     return 0;
 }
 

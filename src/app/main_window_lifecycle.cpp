@@ -64,9 +64,11 @@ constexpr char kDeviceConfigFile[] = "capture_card.xml";
 constexpr char kDeviceConfigProblem[] =
     "O arquivo %1 não pôde ser carregado (%2); a entrada usa os dispositivos padrão até que o Setup o grave "
     "de novo.";
-constexpr char kFlagProblem[] = "A configuração \"%1\" tem o valor \"%2\", que não é verdadeiro nem falso; "
-                                "foi usado o valor padrão \"%3\".";
-constexpr char kSettingProblemsTitle[] = "Problemas na configuração, o Varnel continua com os valores padrão:";
+constexpr char kFlagProblem[] =
+    "A configuração \"%1\" tem o valor \"%2\", que não é verdadeiro nem falso; "
+    "foi usado o valor padrão \"%3\".";
+constexpr char kSettingProblemsTitle[] =
+    "Problemas na configuração, o Varnel continua com os valores padrão:";
 
 QString programFolder() {
     QString folder = QCoreApplication::applicationDirPath();
@@ -235,8 +237,8 @@ bool TFrmPrincipal::readFlag(const char* name, const char* fallback) {
     try {
         return shell::settingFlag(stored);
     } catch (const shell::ConversionError&) {
-        desk_.noteSettingProblem(
-            QString::fromUtf8(kFlagProblem).arg(QString::fromLatin1(name), stored, QString::fromLatin1(fallback)));
+        desk_.noteSettingProblem(QString::fromUtf8(kFlagProblem)
+                                     .arg(QString::fromLatin1(name), stored, QString::fromLatin1(fallback)));
         return shell::settingFlag(QString::fromLatin1(fallback));
     }
 }
@@ -244,7 +246,8 @@ bool TFrmPrincipal::readFlag(const char* name, const char* fallback) {
 void TFrmPrincipal::showSettingNotes() {
     const QStringList notes = desk_.takeSettingNotes();
     if (notes.isEmpty()) return;
-    mostraAviso(QString::fromUtf8(kSettingProblemsTitle) + QStringLiteral("\n") + notes.join(QStringLiteral("\n")));
+    mostraAviso(QString::fromUtf8(kSettingProblemsTitle) + QStringLiteral("\n") +
+                notes.join(QStringLiteral("\n")));
 }
 
 void TFrmPrincipal::leconfig() {

@@ -89,7 +89,8 @@ void RecordingRepair::start(const QStringList& files) {
         }
         QString text;
         if (!done.isEmpty()) text = QString::fromUtf8(kRepairedStatus).arg(done.join(QStringLiteral(", ")));
-        if (!problems.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + problems.join(QStringLiteral("; "));
+        if (!problems.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + problems.join(QStringLiteral("; "));
         engine::postToUiThread([self, text] {
             if (self) emit self->finished(text);
         });

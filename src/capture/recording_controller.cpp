@@ -229,8 +229,9 @@ void RecordingController::BtRecClick() {
         }
         clips.cancel();
         BtStopRecClick();
-        shell::mostraAviso(panel_, utf8(kRowMissingWarning)
-                                       .arg(QString::fromUtf8(error.what()), QDir::toNativeSeparators(arquivo)));
+        shell::mostraAviso(
+            panel_,
+            utf8(kRowMissingWarning).arg(QString::fromUtf8(error.what()), QDir::toNativeSeparators(arquivo)));
         return;
     }
 
@@ -238,7 +239,8 @@ void RecordingController::BtRecClick() {
     panel_->BtStopRec()->setEnabled(true);
 }
 
-bool RecordingController::catalogueTakes(const QString& arquivo, const QString& codigo, const QString& titulo) {
+bool RecordingController::catalogueTakes(const QString& arquivo, const QString& codigo,
+                                         const QString& titulo) {
     data::Dataset& clips = desk_.dataModule().Sql_Clips();
     if (clips.state() != data::Dataset::State::Browse) {
         shell::mostraAviso(panel_, utf8(kCatalogueClosedWarning));

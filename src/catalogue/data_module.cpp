@@ -1,15 +1,15 @@
 #include "catalogue/data_module.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <algorithm>
 
+#include "catalogue/clip_files.h"
+#include "catalogue/schema.h"
 #include "shell/dialogs.h"
 #include "shell/funcoes.h"
 #include "shell/settings_store.h"
-#include "catalogue/clip_files.h"
-#include "catalogue/schema.h"
 
 namespace catalogue {
 
@@ -135,13 +135,15 @@ QString TDM::keptFileReason(const QString& arquivo, const QVariant& id) {
     if (!inside) return QString::fromUtf8(kKeptOutside).arg(shown);
 
     QSqlQuery others(conexao_.database());
-    others.prepare(QStringLiteral("select count(*) from clips where ID <> ? and (ARQUIVO = ? or ARQUIVO = ?)"));
+    others.prepare(
+        QStringLiteral("select count(*) from clips where ID <> ? and (ARQUIVO = ? or ARQUIVO = ?)"));
     others.addBindValue(id);
     others.addBindValue(arquivo);
     others.addBindValue(QDir::cleanPath(arquivo));
     // When the catalogue cannot say, the file is taken as shared: a kept file can still be removed by
     // hand, a removed one is gone.
-    if (!others.exec() || !others.next() || others.value(0).toInt() > 0) return QString::fromUtf8(kKeptShared).arg(shown);
+    if (!others.exec() || !others.next() || others.value(0).toInt() > 0)
+        return QString::fromUtf8(kKeptShared).arg(shown);
     return QString();
 }
 

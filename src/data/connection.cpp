@@ -113,14 +113,17 @@ void Connection::disconnect() {
 void Connection::checkWritable() {
     const QString path = param(QStringLiteral("Database"));
     const auto refuse = [&](const QString& why) {
-        return DatabaseError(QStringLiteral("The database %1 cannot take new rows: %2").arg(path, why).toStdString());
+        return DatabaseError(
+            QStringLiteral("The database %1 cannot take new rows: %2").arg(path, why).toStdString());
     };
     sqlite3* db = sqliteHandle();
     if (!connected_ || db == nullptr) throw refuse(QStringLiteral("it is not connected."));
     if (!QFileInfo(path).isFile()) throw refuse(QStringLiteral("the file is no longer there."));
     if (sqlite3_db_readonly(db, "main") == 1) throw refuse(QStringLiteral("it is open read-only."));
     sqlite3_busy_timeout(db, kWriteProbeBusyMs);
-    const auto exec = [db](const char* statement) { return sqlite3_exec(db, statement, nullptr, nullptr, nullptr); };
+    const auto exec = [db](const char* statement) {
+        return sqlite3_exec(db, statement, nullptr, nullptr, nullptr);
+    };
     // Rewriting the header's user version with its own value dirties the first page, which opens
     // the journal beside the file as a row write does; the rollback leaves the file as it was.
     int version = 0;

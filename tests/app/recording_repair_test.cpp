@@ -58,7 +58,8 @@ TEST(RecordingRepair, ACutAviAndMkvAreInspectedWithTheirLengthThenRepairedInPlac
         ASSERT_TRUE(length.has_value());
         EXPECT_NEAR(*length, scanned, 1.0);
         EXPECT_FALSE(QFile::exists(app::RecordingRepair::workName(path))) << "nothing left beside it";
-        const auto decoded = testing_support::runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+        const auto decoded =
+            testing_support::runTool("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
         EXPECT_TRUE(decoded.finished && decoded.exitCode == 0) << "it plays";
         bool again = true;
         EXPECT_EQ(app::RecordingRepair::repair(path, &again), "");

@@ -196,8 +196,9 @@ TEST_F(StartupProcess, TheMessageOfObjectsThatCannotBeMadeShowsItsAccents) {
     const QString plugins = root.filePath("plugins");
     ASSERT_TRUE(QDir().mkpath(plugins));
     const QString system = "/usr/lib/x86_64-linux-gnu/gstreamer-1.0/";
-    for (const char* name : {"coreelements", "app", "videotestsrc", "pango", "audiotestsrc", "videoconvertscale",
-                             "audioconvert", "audioresample", "deinterlace", "level", "videorate"}) {
+    for (const char* name :
+         {"coreelements", "app", "videotestsrc", "pango", "audiotestsrc", "videoconvertscale", "audioconvert",
+          "audioresample", "deinterlace", "level", "videorate"}) {
         const QString library = system + "libgst" + name + ".so";
         if (!QFile::exists(library)) GTEST_SKIP() << "no " << library.toStdString();
         ASSERT_TRUE(QFile::link(library, plugins + "/libgst" + name + ".so"));
@@ -205,7 +206,8 @@ TEST_F(StartupProcess, TheMessageOfObjectsThatCannotBeMadeShowsItsAccents) {
     QProcess varnel;
     QProcessEnvironment env = environment();
     for (const char* name : {"GST_PLUGIN_PATH", "GST_PLUGIN_PATH_1_0"}) env.insert(name, "");
-    for (const char* name : {"GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0"}) env.insert(name, plugins);
+    for (const char* name : {"GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0"})
+        env.insert(name, plugins);
     env.insert("GST_REGISTRY", root.filePath("small-registry.bin"));
     env.insert("GST_REGISTRY_1_0", root.filePath("small-registry.bin"));
     varnel.setProcessEnvironment(env);
@@ -232,10 +234,13 @@ TEST_F(StartupProcess, RecordingsCutByAKilledProgramAreRepairedAtTheNextStart) {
         catalogue.addParam("DriverID=MSAcc");
         catalogue.connect();
         for (int i = 0; i < files.size(); ++i)
-            testing_support::execStatement(catalogue, "insert into clips (CODIGO, TITULO, ARQUIVO) values (?, ?, ?)",
+            testing_support::execStatement(catalogue,
+                                           "insert into clips (CODIGO, TITULO, ARQUIVO) values (?, ?, ?)",
                                            {QString("0000000%1").arg(i + 1), "cut", files[i]});
     }
-    const auto lacks = [](const QString& file) { return engine::lacksIndexOrLength(QFile::encodeName(file).toStdString()); };
+    const auto lacks = [](const QString& file) {
+        return engine::lacksIndexOrLength(QFile::encodeName(file).toStdString());
+    };
     for (const QString& file : files) ASSERT_TRUE(lacks(file)) << file.toStdString();
 
     QProcess varnel;
@@ -258,7 +263,8 @@ TEST_F(StartupProcess, RecordingsCutByAKilledProgramAreRepairedAtTheNextStart) {
         const std::optional<double> length = engine::readMediaLength(QFile::encodeName(file).toStdString());
         ASSERT_TRUE(length.has_value());
         EXPECT_GT(*length, 1.0);
-        const auto decoded = testing_support::runTool("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+        const auto decoded =
+            testing_support::runTool("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
         EXPECT_TRUE(decoded.finished && decoded.exitCode == 0) << "it plays";
     }
     EXPECT_TRUE(dialogs().isEmpty()) << "no question, no error";

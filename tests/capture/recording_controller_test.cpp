@@ -579,7 +579,8 @@ TEST_F(RecordingControllerTest, ACatalogueThatCannotTakeTheRowStartsNoWriter) {
 
 TEST_F(RecordingControllerTest, ARowRefusedAfterTheWriterStartedEndsTheRecordingAndKeepsTheFile) {
     Rig rig;
-    rig.file.exec("create trigger refuse before insert on clips begin select raise(abort, 'refused here'); end");
+    rig.file.exec(
+        "create trigger refuse before insert on clips begin select raise(abort, 'refused here'); end");
     rig.reconnect();
     rig.makeController();
     const QString expectedFile = rig.storagePath("00000001.avi");
@@ -616,7 +617,8 @@ TEST_F(RecordingControllerTest, AFullDiskEndsTheRecordingWithAPlayableFileAndRef
     ASSERT_TRUE(disk.leaveFree(minute / 2));
     rig.controller->BtRecClick();
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].text.contains(rig.storageFolder)) << dialogs.messages()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(rig.storageFolder))
+        << dialogs.messages()[0].text.toStdString();
     expectIdle(rig);
     EXPECT_FALSE(QFile::exists(rig.storagePath("00000001.avi")));
     EXPECT_EQ(rig.clipCount(), 0);
@@ -631,7 +633,8 @@ TEST_F(RecordingControllerTest, AFullDiskEndsTheRecordingWithAPlayableFileAndRef
     ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 0.5; }, 20000));
     ASSERT_TRUE(disk.leaveFree(rig.writer.reserveBytes() + 2 * 1024 * 1024));
 
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 60000)) << "the recording never ended";
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 60000))
+        << "the recording never ended";
     const QString text = dialogs.messages()[0].text;
     EXPECT_TRUE(text.contains(rig.storageFolder)) << text.toStdString();
     EXPECT_TRUE(text.contains("full")) << text.toStdString();
@@ -662,7 +665,8 @@ TEST_F(RecordingControllerTest, TwentyRecordingsLeaveTheOpenDescriptorsAsTheyWer
     };
     const auto targets = [] {
         QStringList list;
-        for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        for (const QFileInfo& fd :
+             QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
             list << fd.symLinkTarget();
         list.sort();
         return list;

@@ -7,12 +7,12 @@
 #include <QSignalSpy>
 #include <optional>
 
-#include "shell/settings_store.h"
 #include "catalogue/clip_files.h"
 #include "catalogue/data_module.h"
 #include "catalogue/search_statement.h"
-#include "data/database_error.h"
 #include "catalogue_fixture.h"
+#include "data/database_error.h"
+#include "shell/settings_store.h"
 #include "support/scripted_dialogs.h"
 
 using data::Dataset;
@@ -247,7 +247,8 @@ TEST_F(ClipRules, OnlyFilesInsideTheRecordingFoldersAndOfNoOtherClipAreDeleted) 
 
         ASSERT_TRUE(clips().deleteRecord());
 
-        EXPECT_EQ(file.scalar("select count(*) from clips where CODIGO = ?", {code}).toInt(), 0) << "the record goes";
+        EXPECT_EQ(file.scalar("select count(*) from clips where CODIGO = ?", {code}).toInt(), 0)
+            << "the record goes";
         EXPECT_EQ(!QFile::exists(c.media), c.removed);
         EXPECT_EQ(!QFile::exists(catalogue::companionPicturePath(c.media)), c.removed);
         if (c.removed) {
@@ -351,7 +352,8 @@ TEST_F(ClipRules, TheSearchFoldsSharpSLikeAPersonReadsIt) {
     file.exec("update clips set TITULO = 'rua straße' where CODIGO = '2'");
     connectDm();
     // The search box forces upper case, which writes "straße" as "STRASSE"; either form finds both.
-    for (const QString& typed : {QString::fromUtf8("straße"), QString::fromUtf8("STRASSE"), QString::fromUtf8("STRAẞE")}) {
+    for (const QString& typed :
+         {QString::fromUtf8("straße"), QString::fromUtf8("STRASSE"), QString::fromUtf8("STRAẞE")}) {
         const catalogue::SqlStatement search = catalogue::searchStatement(typed);
         list().replaceSql(search.text, search.params);
         EXPECT_EQ(list().recordCount(), 2) << typed.toStdString();

@@ -22,7 +22,8 @@ public:
         QProcess mount;
         mount.setProcessChannelMode(QProcess::MergedChannels);
         mount.start("mount", {"-t", "tmpfs", "-o", QString("size=%1m").arg(megabytes), "tmpfs", folder});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
+            mount.exitCode() != 0) {
             why_ = "cannot mount a tmpfs here (" + QString::fromLocal8Bit(mount.readAll()).trimmed() +
                    "); this test needs root or CAP_SYS_ADMIN";
             return;

@@ -47,7 +47,8 @@ std::optional<qint64> propertyNumber(const WriterElement& element, const char* n
 
 qint64 videoBytesPerSecond(const WriterElement& video) {
     // x264enc and x265enc take kbit/s, the libav and VP9 encoders bit/s.
-    const bool kilobits = video.factory == QLatin1String("x264enc") || video.factory == QLatin1String("x265enc");
+    const bool kilobits =
+        video.factory == QLatin1String("x264enc") || video.factory == QLatin1String("x265enc");
     if (const auto rate = propertyNumber(video, "bitrate")) return *rate * (kilobits ? 1000 : 1) / 8;
     if (const auto rate = propertyNumber(video, "target-bitrate")) return *rate / 8;
     return kIntraVideoBytesPerSecond;
@@ -130,9 +131,9 @@ void Writer::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, cons
     if (s) {
         s->rebase();  // the producer restarted: the same file goes on
     } else {
-        s = std::make_shared<WriterSession>(plan, layout, sessionFile, keepCaptions, readings,
-                                            [this](const QString& reason) { core->fail(reason); },
-                                            reserve);
+        s = std::make_shared<WriterSession>(
+            plan, layout, sessionFile, keepCaptions, readings,
+            [this](const QString& reason) { core->fail(reason); }, reserve);
         std::lock_guard lock(mutex);
         session = s;
     }

@@ -99,7 +99,8 @@ WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout,
         if (reserveBytes_ > 0) {
             PadPtr written(gst_element_get_static_pad(sink, "sink"));
             gst_pad_add_probe(
-                written.get(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                written.get(),
+                static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                 [](GstPad*, GstPadProbeInfo* info, gpointer data) {
                     gsize bytes = 0;
                     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST)

@@ -93,7 +93,8 @@ std::optional<MediaInfo> readMediaInfo(const std::string& path, std::chrono::mil
     // length is then the time of its last packet.
     if (!info[kInfoVideoCodec].empty() && lacksIndexOrLength(path, timeLimit))
         if (const std::optional<double> length = scannedLength(path, timeLimit))
-            info[kInfoVideoDuration] = secondsText(static_cast<int64_t>(*length * AV_TIME_BASE), AV_TIME_BASE_Q);
+            info[kInfoVideoDuration] =
+                secondsText(static_cast<int64_t>(*length * AV_TIME_BASE), AV_TIME_BASE_Q);
     info[kInfoBitrate] = context.bit_rate > 0 ? std::to_string(context.bit_rate / 1000) : kNotAvailable;
     const int64_t size = context.pb ? avio_size(context.pb) : -1;
     info[kInfoSize] = size >= 0 ? std::to_string(size) : kNotAvailable;
