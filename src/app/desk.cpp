@@ -19,6 +19,8 @@ namespace {
 
 constexpr char kIngestName[] = "Ingest Live";
 constexpr char kPlayerName[] = "Video Player";
+constexpr char kFormatPositionProblem[] =
+    "A configuração \"%1\" indica o formato %2, mas o dispositivo só tem %3 formatos; o primeiro foi usado.";
 
 // Sets the output (side 1) video and audio formats of `object` at list positions.
 void setFormatsAt(engine::FormatControl& object, int video, int audio) {
@@ -61,6 +63,11 @@ void Desk::createEngineObjects(QWidget* livePicture, QWidget* playerPicture) {
     m_objIngest_->setProperty(engine::kPropVancCaptureAnc, "true");
     myWriter_->setProperty(engine::kPropPlayWhileRec, "true");
     myWriter_->setProperty(engine::kPropEmbedCc, "true");
+    recordingEvents_ =
+        std::make_shared<RecordingEvents>([desk = QPointer<Desk>(this)](const QString& reason) {
+            if (desk) emit desk->recordingFailed(reason);
+        });
+    myWriter_->addEventSink(recordingEvents_, kCookieRecording);
 
     m_pPreviewRec_ = std::make_unique<engine::Preview>();
     m_objIngest_->setName(QString::fromLatin1(kIngestName));
@@ -85,11 +92,15 @@ void Desk::createEngineObjects(QWidget* livePicture, QWidget* playerPicture) {
     myWriter_Export_->addEventSink(m_objEvents_Export_, kCookieExport);
 
     // Player output formats (side 1) at the stored positions.
-    setFormatsAt(*m_objPlaylist_, shell::settingIndex(shell::acessaRegistro(kRead, kVideoFormatOut, "")),
-                 shell::settingIndex(shell::acessaRegistro(kRead, kAudioFormatOut, "")));
+    setFormatsAt(
+        *m_objPlaylist_,
+        storedFormatPosition(kVideoFormatOut, m_objPlaylist_->videoFormatCount(engine::kSideOutput)),
+        storedFormatPosition(kAudioFormatOut, m_objPlaylist_->audioFormatCount(engine::kSideOutput)));
 
-    indiceFormatoVideo_ = shell::settingIndex(shell::acessaRegistro(kRead, kVideoFormat, ""));
-    indiceFormatoAudio_ = shell::settingIndex(shell::acessaRegistro(kRead, kAudioFormat, ""));
+    indiceFormatoVideo_ =
+        storedFormatPosition(kVideoFormat, m_objIngest_->videoFormatCount(engine::kSideInput));
+    indiceFormatoAudio_ =
+        storedFormatPosition(kAudioFormat, m_objIngest_->audioFormatCount(engine::kSideInput));
     formata_video();
     formata_audio();
 
@@ -114,6 +125,15 @@ void Desk::createEngineObjects(QWidget* livePicture, QWidget* playerPicture) {
     m_pPreviewPlay_->start(m_objPlaylist_.get());
 }
 
+int Desk::storedFormatPosition(const char* setting, int count) {
+    const QString stored = shell::acessaRegistro(shell::settings::kRead, setting, "");
+    const int position = shell::settingIndex(stored);
+    if (position >= 0 && position < count) return position;
+    noteSettingProblem(QString::fromUtf8(kFormatPositionProblem)
+                           .arg(QString::fromLatin1(setting), stored, QString::number(count)));
+    return 0;
+}
+
 engine::LiveSource& Desk::liveSource() const { return made(m_objIngest_); }
 engine::Writer& Desk::recordingWriter() const { return made(myWriter_); }
 engine::Writer& Desk::exportWriter() const { return made(myWriter_Export_); }
@@ -135,6 +155,7 @@ void Desk::formata_audio() {
 void Desk::setPastaStorage(const QString& folder) {
     if (folder == pastaStorage_) return;
     pastaStorage_ = folder;
+    dataModule_->setStorageFolder(folder);
     emit storageFolderChanged(folder);
 }
 

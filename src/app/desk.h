@@ -8,7 +8,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <utility>
 
 class QWidget;
 
@@ -26,6 +28,7 @@ class Writer;
 
 namespace app {
 
+class RecordingEvents;
 class TEvents;
 
 class Desk : public QObject {
@@ -41,8 +44,15 @@ public:
     // then starts the live source and the player (on its colour bars) with their previews drawn
     // in `livePicture` and `playerPicture` (not owned; they must outlive the desk). Throws
     // engine::Error, with the reason, when an object cannot be made or started.
+    // A stored format position the device's list does not have is a damaged setting, not a reason
+    // to stop: the first entry (the engine's default) is used and the problem is noted (settingNotes).
     void createEngineObjects(QWidget* livePicture, QWidget* playerPicture);
     bool hasEngineObjects() const { return m_objIngest_ != nullptr; }
+
+    // Problems found in the stored settings and files while starting, one sentence each naming the
+    // setting or file, for the one message the main window shows; taking them empties the list.
+    void noteSettingProblem(const QString& text) { settingNotes_ << text; }
+    QStringList takeSettingNotes() { return std::exchange(settingNotes_, {}); }
 
     // Engine objects, owned by the desk; valid once createEngineObjects() has succeeded.
     engine::LiveSource& liveSource() const;   // m_objIngest, "Ingest Live"
@@ -122,9 +132,14 @@ signals:
     // The player reached the end of what it plays (its "EOF", handed over from an engine thread);
     // the player group runs STOP.
     void playerEndOfFile();
+    // The recording writer stopped on its own (a full disk, a write error), with the engine's reason;
+    // the recording group ends the recording and tells the operator.
+    void recordingFailed(const QString& reason);
 
 private:
     void closeExportWriter();
+    // The stored position `setting` when the list of `count` entries has it, else 0 with a note.
+    int storedFormatPosition(const char* setting, int count);
 
     std::unique_ptr<catalogue::TDM> dataModule_;
     std::unique_ptr<catalogue::MediaInspector> inspector_;
@@ -138,6 +153,7 @@ private:
     std::shared_ptr<TEvents> m_objEvents_;
     std::shared_ptr<TEvents> m_objEvents_Player_;
     std::shared_ptr<TEvents> m_objEvents_Export_;
+    std::shared_ptr<RecordingEvents> recordingEvents_;
 
     QString pastaPrograma_;
     QString pastaStorage_;
@@ -145,6 +161,7 @@ private:
     QString mapaAudio_;
     QString modoRemapAudio_;
     QString arquivoGravacao_;
+    QStringList settingNotes_;
     int indiceFormatoVideo_ = 0;
     int indiceFormatoAudio_ = 0;
     bool selecaoIngest_ = false;

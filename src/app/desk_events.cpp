@@ -16,3 +16,15 @@ void TEvents::onEvent(std::int64_t cookie, const QString& /*object*/, const QStr
 }
 
 }  // namespace app
+
+namespace app {
+
+RecordingEvents::RecordingEvents(std::function<void(const QString&)> failed) : failed_(std::move(failed)) {}
+
+void RecordingEvents::onEvent(std::int64_t /*cookie*/, const QString& /*object*/, const QString& event,
+                              const QString& detail) {
+    if (event != QLatin1String(engine::kEventError) || !failed_) return;
+    engine::postToUiThread([failed = failed_, detail] { failed(detail); });
+}
+
+}  // namespace app

@@ -13,6 +13,7 @@ namespace app {
 inline constexpr std::int64_t kCookieLive = 11111;
 inline constexpr std::int64_t kCookiePlayer = 22222;
 inline constexpr std::int64_t kCookieExport = 33333;
+inline constexpr std::int64_t kCookieRecording = 44444;
 
 class TEvents : public engine::EventSink {
 public:
@@ -26,6 +27,25 @@ public:
 
 private:
     std::function<void()> playerEndOfFile_;
+};
+
+}  // namespace app
+
+namespace app {
+
+// The recording writer's receiver: a writer that fails on its own (a full disk, a write error, a
+// lost source) is a recording the operator must hear about, so its error goes to the user-interface
+// thread with the engine's reason.
+class RecordingEvents : public engine::EventSink {
+public:
+    explicit RecordingEvents(std::function<void(const QString& reason)> failed);
+
+    // Called on an engine thread; returns at once.
+    void onEvent(std::int64_t cookie, const QString& object, const QString& event,
+                 const QString& detail) override;
+
+private:
+    std::function<void(const QString& reason)> failed_;
 };
 
 }  // namespace app

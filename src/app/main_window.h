@@ -56,6 +56,7 @@ class LevelBar;
 
 namespace app {
 
+class RecordingRepair;
 class TitleStrip;
 
 class TFrmPrincipal : public QMainWindow {
@@ -118,7 +119,8 @@ public:
     bool FormCreate();
     // First show: settings, device configuration, catalogue, grid fit, menu, splash.
     void FormShow();
-    // Reloads the settings into the window; a flag that is not a boolean text raises.
+    // Reloads the settings into the window. A flag that is not a boolean text takes its default and
+    // is noted for the one message that follows (the first show's, or the setup dialog's).
     void leconfig();
     void TimerAgendaTimer();
     // Esc ends full screen on both previews; other keys pass on.
@@ -164,6 +166,12 @@ protected:
 private:
     void createControllers();
     void showSetupDialog();
+    // Starts the repair of the clips' recordings a killed program left without index or length.
+    void repairCutRecordings();
+    // A stored flag, or `fallback` with a note when the stored text is not a boolean.
+    bool readFlag(const char* name, const char* fallback);
+    // Shows the desk's noted setting problems in one message, if any.
+    void showSettingNotes();
     void runModal(QDialog* dialog);
     // The client size that makes the window, with `frame` around it, fill its screen.
     QSize screenClientSize(QMargins frame) const;
@@ -214,6 +222,7 @@ private:
     setup::TFrmSetup* setup_ = nullptr;                      // child window, made on first use and kept
     capture::LivePreviewController* livePreview_ = nullptr;  // child QObject
     exporting::ClipExport* clipExport_ = nullptr;            // child QObject
+    RecordingRepair* repair_ = nullptr;                      // child QObject, made at the first show
     QWidget* splash_ = nullptr;
     std::function<void(QDialog*)> modalRunner_;
     bool created_ = false;

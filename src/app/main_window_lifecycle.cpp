@@ -24,6 +24,7 @@
 #include "app/data_folder.h"
 #include "app/floating_point.h"
 #include "app/main_window.h"
+#include "app/recording_repair.h"
 #include "app/release.h"
 #include "app/title_strip.h"
 #include "app/varnel_application.h"
@@ -70,6 +71,14 @@ constexpr char kConnectFailed1[] = " Não foi possível conectar com o banco \r\
 constexpr char kConnectFailed2[] = " configure o caminho do banco de dados ";
 constexpr char kRendererType[] = "renderer";
 constexpr char kDeviceConfigFile[] = "capture_card.xml";
+constexpr char kDeviceConfigProblem[] =
+    "O arquivo %1 não pôde ser carregado (%2); a entrada usa os dispositivos padrão até que o Setup o grave "
+    "de novo.";
+constexpr char kFlagProblem[] =
+    "A configuração \"%1\" tem o valor \"%2\", que não é verdadeiro nem falso; "
+    "foi usado o valor padrão \"%3\".";
+constexpr char kSettingProblemsTitle[] =
+    "Problemas na configuração, o Varnel continua com os valores padrão:";
 
 }  // namespace
 
@@ -106,7 +115,7 @@ bool TFrmPrincipal::FormCreate() {
     try {
         desk_.createEngineObjects(panelPreviewRec(), panelPreviewPlay());
     } catch (const std::exception& error) {
-        mostraAviso(QString::fromLatin1(kCreateFailed) + QString::fromUtf8(error.what()));
+        mostraAviso(QString::fromUtf8(kCreateFailed) + QString::fromUtf8(error.what()));
         return false;
     }
     fillRendererList();
@@ -139,6 +148,8 @@ void TFrmPrincipal::createControllers() {
     storageBrowser_ = new exporting::StorageBrowser(desk_, storageTab(), &desk_.inspector(), this);
     // A clip's file deleted with its record changes the storage folder's list.
     connect(&desk_.dataModule(), &catalogue::TDM::storageChanged, &desk_, &Desk::requestStorageListRefresh);
+    // Why a deleted clip's file was kept.
+    connect(&desk_.dataModule(), &catalogue::TDM::statusTextRequested, &desk_, &Desk::showStatus);
 
     recording_ = new capture::RecordingController(desk_, recordingPanel(),
                                                   {recSettingsGroup(), VUIngest(), TimerRec()}, this);
@@ -196,8 +207,14 @@ void TFrmPrincipal::FormShow() {
     leconfig();
     const QString deviceConfig = desk_.pastaPrograma() + QString::fromLatin1(kDeviceConfigFile);
     if (QFileInfo::exists(deviceConfig)) {
-        for (const QString& skipped : desk_.liveSource().load(deviceConfig)) {
-            std::fprintf(stderr, "%s\n", qPrintable(skipped));  // a device no longer fitted
+        // A damaged file leaves the live source as it was (the loader checks it whole first).
+        try {
+            for (const QString& skipped : desk_.liveSource().load(deviceConfig)) {
+                std::fprintf(stderr, "%s\n", qPrintable(skipped));  // a device no longer fitted
+            }
+        } catch (const std::exception& error) {
+            desk_.noteSettingProblem(
+                QString::fromUtf8(kDeviceConfigProblem).arg(deviceConfig, QString::fromUtf8(error.what())));
         }
     }
     const QString path = catalogue::configuredDatabasePath(desk_.pastaPrograma());
@@ -214,6 +231,7 @@ void TFrmPrincipal::FormShow() {
     try {
         desk_.dataModule().conecta(path, catalogue::TDM::OpenOrder::MainWindow);
         if (browser_ != nullptr) browser_->montaFiltro();
+        repairCutRecordings();
     } catch (const std::exception&) {
         shell::showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
                                      QString::fromUtf8(kConnectFailed2));
@@ -229,9 +247,41 @@ void TFrmPrincipal::FormShow() {
     if (storageBrowser_ != nullptr) storageBrowser_->showStartState();
     attachMainMenu();
     if (splash_ != nullptr) splash_->hide();
+    showSettingNotes();
     // Start-up timing (bench/startup.sh): end as soon as the first show is complete.
     if (qEnvironmentVariableIsSet("VARNEL_QUIT_AFTER_SHOW"))
         QTimer::singleShot(0, this, &TFrmPrincipal::Sair1Click);
+}
+
+void TFrmPrincipal::repairCutRecordings() {
+    data::Dataset& clips = desk_.dataModule().Sql_Clips();
+    const int arquivo = clips.fieldIndex(QStringLiteral("ARQUIVO"));
+    if (arquivo < 0 || repair_ != nullptr) return;
+    QStringList files;
+    for (int row = 0; row < clips.recordCount(); ++row) files << clips.valueAt(row, arquivo).toString();
+    repair_ = new RecordingRepair(this);
+    connect(repair_, &RecordingRepair::finished, &desk_, [this](const QString& text) {
+        if (!text.isEmpty()) desk_.showStatus(text);
+    });
+    repair_->start(files);
+}
+
+bool TFrmPrincipal::readFlag(const char* name, const char* fallback) {
+    const QString stored = shell::acessaRegistro(shell::settings::kRead, name, fallback);
+    try {
+        return shell::settingFlag(stored);
+    } catch (const shell::ConversionError&) {
+        desk_.noteSettingProblem(QString::fromUtf8(kFlagProblem)
+                                     .arg(QString::fromLatin1(name), stored, QString::fromLatin1(fallback)));
+        return shell::settingFlag(QString::fromLatin1(fallback));
+    }
+}
+
+void TFrmPrincipal::showSettingNotes() {
+    const QStringList notes = desk_.takeSettingNotes();
+    if (notes.isEmpty()) return;
+    mostraAviso(QString::fromUtf8(kSettingProblemsTitle) + QStringLiteral("\n") +
+                notes.join(QStringLiteral("\n")));
 }
 
 void TFrmPrincipal::leconfig() {
@@ -243,13 +293,12 @@ void TFrmPrincipal::leconfig() {
     while (storage.size() > 1 && storage.endsWith(u'/')) storage.chop(1);
     desk_.setPastaStorage(storage);
     storageTab()->LabelStorage()->setText(storage);
-    catalogueTab()->ChKInterrogar()->setChecked(
-        shell::settingFlag(shell::acessaRegistro(kRead, kInterrogar, "0")));
+    catalogueTab()->ChKInterrogar()->setChecked(readFlag(kInterrogar, "0"));
     recordingPanel()->EdCodigo()->setFocus();
     // Both audio states are read before either box is set: the live side's handler stores the
     // player's state too, and must not overwrite it before it is read back.
-    const bool audioIngest = shell::settingFlag(shell::acessaRegistro(kRead, kPreviewAudioIngest, "0"));
-    const bool audioPlayer = shell::settingFlag(shell::acessaRegistro(kRead, kPreviewAudioPlayer, "0"));
+    const bool audioIngest = readFlag(kPreviewAudioIngest, "0");
+    const bool audioPlayer = readFlag(kPreviewAudioPlayer, "0");
     if (livePreview_ != nullptr) livePreview_->setStoringPreviewStates(false);
     struct Restore {
         capture::LivePreviewController* c;
@@ -363,6 +412,7 @@ void TFrmPrincipal::showSetupDialog() {
 void TFrmPrincipal::Setup1Click() {
     showSetupDialog();
     leconfig();
+    showSettingNotes();
 }
 
 void TFrmPrincipal::Clientes1Click() {

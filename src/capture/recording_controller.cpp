@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTimer>
+#include <exception>
 
 #include "app/desk.h"
 #include "capture/rec_settings_group.h"
@@ -40,6 +42,26 @@ constexpr char kUnsafeExtensionWarning[] =
     "A extensão \"%1\" configurada não pode ser usada: o arquivo ficaria fora da pasta de gravação.";
 constexpr char kExistingFileWarning[] =
     "O arquivo %1 já existe e não será sobrescrito. Digite outro código para gravar.";
+constexpr char kCatalogueClosedWarning[] =
+    "O catálogo não está aberto, e a gravação não foi iniciada: o clipe não teria registro. Configure o "
+    "banco de dados no Setup.";
+constexpr char kFieldTooLongWarning[] =
+    "O campo %1 do catálogo aceita no máximo %2 caracteres, e o clipe teria %3:\n%4\nUse um código mais "
+    "curto; a gravação não foi iniciada.";
+constexpr char kCatalogueRefusesWarning[] =
+    "O catálogo não aceita novos clipes agora, e a gravação não foi iniciada.\n%1";
+constexpr char kLowSpaceWarning[] =
+    "Espaço insuficiente na pasta %1: restam %2 MB, e um minuto de gravação precisa de cerca de %3 MB. "
+    "Libere espaço ou escolha outra pasta; a gravação não foi iniciada.";
+constexpr char kRowMissingWarning[] =
+    "O clipe não pôde ser registrado no catálogo:\n%1\nA gravação foi encerrada. O arquivo %2 foi mantido, "
+    "mas não tem registro no catálogo.";
+constexpr char kRecordingStoppedWarning[] =
+    "A gravação na pasta %1 foi encerrada.\nMotivo: %2\nO arquivo %3 foi mantido e o clipe continua no "
+    "catálogo.";
+// A minute of recording must fit before REC starts one.
+constexpr qint64 kMinimumRecordingSeconds = 60;
+constexpr double kMegabyte = 1024.0 * 1024.0;
 
 using shell::utf8;
 
@@ -92,6 +114,7 @@ RecordingController::RecordingController(app::Desk& desk, RecordingPanel* panel,
     connect(parts_.TimerRec, &QTimer::timeout, this, &RecordingController::TimerRecTimer);
     // The player's STOP clears the code box.
     connect(&desk_, &app::Desk::recordingCodeClearRequested, panel_->EdCodigo(), &QLineEdit::clear);
+    connect(&desk_, &app::Desk::recordingFailed, this, &RecordingController::recordingFailed);
     panel_->EdCodigo()->installEventFilter(this);
 }
 
@@ -163,6 +186,15 @@ void RecordingController::BtRecClick() {
         }
     }
 
+    // Whatever could keep the clip's row from being written is found before the writer starts: a
+    // recording without its row, or a writer nobody can stop, must not happen.
+    if (!catalogueTakes(arquivo, codigo, titulo)) return;
+    if (!resumes) {
+        // Only the configuration and the name while not recording; a refused text throws here.
+        myWriter.setOutput(arquivo, desk_.parametrosCodec());
+        if (!roomForAMinute(myWriter)) return;
+    }
+
     if (fileCode != typed) edit->setText(fileCode);
     desk_.setArquivoGravacao(arquivo);
 
@@ -172,7 +204,6 @@ void RecordingController::BtRecClick() {
         myWriter.setOutput(QString(), QString());
     } else {
         // A writer that cannot start throws here, before anything is shown or recorded.
-        myWriter.setOutput(arquivo, desk_.parametrosCodec());
         myWriter.setProperty(QString::fromLatin1(engine::kPropPlayWhileRec), QStringLiteral("true"));
         myWriter.setProperty(QString::fromLatin1(engine::kPropEmbedCc), QStringLiteral("true"));
         myWriter.start(&m_objIngest);
@@ -184,10 +215,84 @@ void RecordingController::BtRecClick() {
     }
     desk_.setRecording(true);
 
-    appendClip(arquivo, codigo, titulo);
+    try {
+        appendClip(arquivo, codigo, titulo);
+    } catch (const std::exception& error) {
+        data::Dataset& clips = desk_.dataModule().Sql_Clips();
+        const bool rowMissing =
+            clips.state() == data::Dataset::State::Insert || clips.state() == data::Dataset::State::Edit;
+        if (!rowMissing) {
+            // The row is there and only the lists' reload failed: the recording goes on, with STOP.
+            panel_->BtRec()->setEnabled(false);
+            panel_->BtStopRec()->setEnabled(true);
+            throw;
+        }
+        clips.cancel();
+        BtStopRecClick();
+        shell::mostraAviso(
+            panel_,
+            utf8(kRowMissingWarning).arg(QString::fromUtf8(error.what()), QDir::toNativeSeparators(arquivo)));
+        return;
+    }
 
     panel_->BtRec()->setEnabled(false);
     panel_->BtStopRec()->setEnabled(true);
+}
+
+bool RecordingController::catalogueTakes(const QString& arquivo, const QString& codigo,
+                                         const QString& titulo) {
+    data::Dataset& clips = desk_.dataModule().Sql_Clips();
+    if (clips.state() != data::Dataset::State::Browse) {
+        shell::mostraAviso(panel_, utf8(kCatalogueClosedWarning));
+        return false;
+    }
+    const struct {
+        const char* field;
+        const QString& value;
+    } values[] = {{"ARQUIVO", arquivo}, {"CODIGO", codigo}, {"TITULO", titulo}};
+    for (const auto& v : values) {
+        const int index = clips.fieldIndex(QString::fromLatin1(v.field));
+        if (index < 0) continue;
+        const data::FieldDef& def = clips.fieldDef(index);
+        if (def.type != data::FieldType::Text || def.size <= 0 || v.value.size() <= def.size) continue;
+        shell::mostraAviso(panel_, utf8(kFieldTooLongWarning)
+                                       .arg(QString::fromLatin1(v.field))
+                                       .arg(def.size)
+                                       .arg(v.value.size())
+                                       .arg(v.value));
+        return false;
+    }
+    try {
+        desk_.dataModule().conexao().checkWritable();
+    } catch (const std::exception& error) {
+        shell::mostraAviso(panel_, utf8(kCatalogueRefusesWarning).arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+    return true;
+}
+
+bool RecordingController::roomForAMinute(const engine::Writer& writer) {
+    const QStorageInfo disk(desk_.pastaStorage());
+    // A folder that is not there is the writer's to report, with its own words.
+    if (!disk.isValid() || !disk.isReady()) return true;
+    const qint64 needed = kMinimumRecordingSeconds * writer.estimatedBytesPerSecond();
+    const qint64 available = disk.bytesAvailable();
+    if (available >= needed) return true;
+    shell::mostraAviso(panel_, utf8(kLowSpaceWarning)
+                                   .arg(QDir::toNativeSeparators(desk_.pastaStorage()),
+                                        QString::number(available / kMegabyte, 'f', 1),
+                                        QString::number(needed / kMegabyte, 'f', 0)));
+    return false;
+}
+
+void RecordingController::recordingFailed(const QString& reason) {
+    // Only a recording this group started and has not stopped yet.
+    if (!desk_.isRecording()) return;
+    const QString file = desk_.arquivoGravacao();
+    BtStopRecClick();
+    shell::mostraAviso(panel_, utf8(kRecordingStoppedWarning)
+                                   .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()), reason,
+                                        QDir::toNativeSeparators(file)));
 }
 
 void RecordingController::appendClip(const QString& arquivo, const QString& codigo, const QString& titulo) {

@@ -6,8 +6,10 @@
 // given alive for the whole run; everything runs on the user-interface thread.
 //
 // The constructor wires BtRec, BtStopRec, TimerRec and clicks in EdCodigo to the handlers below,
-// and the desk's request to clear the code box to EdCodigo. Handlers let engine::Error and
-// catalogue errors reach the application's default error handler.
+// and the desk's request to clear the code box to EdCodigo. Handlers let engine::Error reach the
+// application's default error handler. REC checks everything that could keep the clip's row from
+// being written before the writer starts; a row that fails all the same ends the recording with its
+// file kept, and a writer that fails on its own (a full disk) ends it too, each with a message.
 
 #include <QObject>
 #include <QString>
@@ -16,6 +18,9 @@ class QTimer;
 
 namespace app {
 class Desk;
+}
+namespace engine {
+class Writer;
 }
 namespace shell {
 class LevelBar;
@@ -66,6 +71,15 @@ protected:
 private:
     // Steps of REC that write the clip record.
     void appendClip(const QString& arquivo, const QString& codigo, const QString& titulo);
+    // Whether the catalogue can take the clip's row: the clip dataset open and browsing, the values
+    // within their fields, the file writable. Tells the operator why not.
+    bool catalogueTakes(const QString& arquivo, const QString& codigo, const QString& titulo);
+    // Whether the storage folder's disk holds a minute of recording in `writer`'s configuration;
+    // tells the operator why not.
+    bool roomForAMinute(const engine::Writer& writer);
+    // The writer stopped on its own: the recording ends as by STOP (the file is finished and kept,
+    // its row stays) and the operator hears where and why.
+    void recordingFailed(const QString& reason);
 
     app::Desk& desk_;
     RecordingPanel* panel_;

@@ -1,12 +1,15 @@
 #include "catalogue/data_module.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <algorithm>
 
+#include "catalogue/clip_files.h"
+#include "catalogue/schema.h"
 #include "shell/dialogs.h"
 #include "shell/funcoes.h"
 #include "shell/settings_store.h"
-#include "catalogue/clip_files.h"
-#include "catalogue/schema.h"
 
 namespace catalogue {
 
@@ -15,6 +18,18 @@ TDM* DM = nullptr;
 namespace {
 
 QList<data::FieldDef> tableFields(const char* table) { return catalogueTable(QString::fromLatin1(table)).fields; }
+
+constexpr char kKeptOutside[] =
+    "O arquivo %1 foi mantido: ele está fora da pasta de gravação e das pastas dos tipos de mídia.";
+constexpr char kKeptShared[] = "O arquivo %1 foi mantido: outro clipe usa o mesmo arquivo.";
+
+// The folder with symbolic links resolved, ending in '/'; empty when it does not exist.
+QString realFolder(const QString& folder) {
+    if (folder.trimmed().isEmpty()) return QString();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty()) return QString();
+    return real.endsWith(QLatin1Char('/')) ? real : real + QLatin1Char('/');
+}
 
 QString readSetting(const char* name, const QString& fallback) {
     return shell::acessaRegistro(QString::fromLatin1(shell::settings::kRead), QString::fromLatin1(name),
@@ -103,15 +118,56 @@ void TDM::clipAfterPost(data::Dataset&) {
     sql_clips_pesquisa_.open();
 }
 
+QString TDM::keptFileReason(const QString& arquivo, const QVariant& id) {
+    const QString shown = QDir::toNativeSeparators(arquivo);
+    // The folder the file is really in, links resolved: a path through a link or ".." into the
+    // recording folders is judged by where it lands.
+    const QFileInfo file(arquivo);
+    QString folder = realFolder(file.absolutePath());
+    if (folder.isEmpty()) folder = QDir::cleanPath(file.absolutePath()) + QLatin1Char('/');
+    QStringList ours{realFolder(storageFolder_)};
+    QSqlQuery types(conexao_.database());
+    if (types.exec(QStringLiteral("select DIRETORIO from tipos")))
+        while (types.next()) ours << realFolder(types.value(0).toString());
+    const bool inside = std::any_of(ours.cbegin(), ours.cend(), [&](const QString& root) {
+        return !root.isEmpty() && folder.startsWith(root);
+    });
+    if (!inside) return QString::fromUtf8(kKeptOutside).arg(shown);
+
+    QSqlQuery others(conexao_.database());
+    others.prepare(
+        QStringLiteral("select count(*) from clips where ID <> ? and (ARQUIVO = ? or ARQUIVO = ?)"));
+    others.addBindValue(id);
+    others.addBindValue(arquivo);
+    others.addBindValue(QDir::cleanPath(arquivo));
+    // When the catalogue cannot say, the file is taken as shared: a kept file can still be removed by
+    // hand, a removed one is gone.
+    if (!others.exec() || !others.next() || others.value(0).toInt() > 0)
+        return QString::fromUtf8(kKeptShared).arg(shown);
+    return QString();
+}
+
 // The clip's media file goes with it (after a question when "interrogar" is on), and its
-// companion picture always. Files that cannot be removed are left without a word.
+// companion picture too, when the file is the desk's: inside the folders it records into and named
+// by no other clip. Otherwise the record goes, the files stay and the status bar says why. Files
+// that cannot be removed are left without a word.
 void TDM::clipBeforeDelete(data::Dataset& clips) {
     const QString arquivo = clips.field(QStringLiteral("ARQUIVO")).asString();
-    const bool ask = shell::settingFlag(readSetting(shell::settings::kInterrogar, QStringLiteral("0")));
     // Without a full path there is no file of this clip: a relative name would be resolved
     // against whatever folder the program runs in, and an empty one would aim the companion
     // rule at "JPG/.JPG" there.
     if (arquivo.isEmpty() || !QDir::isAbsolutePath(arquivo)) return;
+    const QString kept = keptFileReason(arquivo, clips.field(QStringLiteral("ID")).value());
+    if (!kept.isEmpty()) {
+        emit statusTextRequested(kept);
+        return;
+    }
+    // A damaged "interrogar" asks: a question too many is better than a file lost.
+    bool ask = true;
+    try {
+        ask = shell::settingFlag(readSetting(shell::settings::kInterrogar, QStringLiteral("0")));
+    } catch (const shell::ConversionError&) {
+    }
     const bool removeMedia = !ask || shell::confirm(nullptr, deleteFileQuestion(arquivo));
     if (removeMedia) removeFileQuietly(arquivo);
     removeFileQuietly(companionPicturePath(arquivo));

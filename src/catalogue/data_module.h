@@ -53,9 +53,18 @@ public:
     // The text of the question asked before a clip's media file is deleted.
     static QString deleteFileQuestion(const QString& arquivo);
 
+    // The folder the desk records into. Deleting a clip removes its files only when they lie in this
+    // folder or in a media type's folder (DIRETORIO) and no other clip names the same file.
+    void setStorageFolder(const QString& folder) { storageFolder_ = folder; }
+    const QString& storageFolder() const { return storageFolder_; }
+    // Why the file of the clip `id` named `arquivo` is not the desk's to delete; empty when it is.
+    QString keptFileReason(const QString& arquivo, const QVariant& id);
+
 signals:
     // A clip's files may be gone: the storage browser re-reads its folder.
     void storageChanged();
+    // A text for the status bar: why a deleted clip's file was left where it is.
+    void statusTextRequested(const QString& text);
     // The clip edit panel's "Salvar" follows this: true exactly while Sql_Clips is in edit or insert.
     void saveEnabledChanged(bool enabled);
 
@@ -80,6 +89,7 @@ private:
     data::DataSource DMTipos_;
     data::DataSource DsClientes_;
     data::DataSource Dsusuario_;
+    QString storageFolder_;
 };
 
 // The data module of the running program (the first TDM made); nullptr before start-up.

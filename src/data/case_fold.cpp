@@ -6,9 +6,32 @@
 
 namespace data {
 
-char32_t foldCodePoint(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-    return QChar::toCaseFolded(c);
+namespace {
+
+// Letters whose folding is more than one letter (the "F" entries of Unicode's case folding): the
+// sharp s, a few Latin letters with marks, Armenian and Greek ligatures, the Latin ligatures.
+bool foldsToSeveral(char32_t c) {
+    return c == 0x00DF || c == 0x0130 || c == 0x0149 || c == 0x01F0 || c == 0x0390 || c == 0x03B0 ||
+           c == 0x0587 || (c >= 0x1E96 && c <= 0x1E9E) || (c >= 0x1F50 && c <= 0x1FFC) ||
+           (c >= 0xFB00 && c <= 0xFB17);
+}
+
+}  // namespace
+
+void appendFolded(char32_t c, std::u32string& out) {
+    if (c < 0x80) {
+        out.push_back((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+        return;
+    }
+    const char32_t simple = QChar::toCaseFolded(c);
+    if (!foldsToSeveral(c) && !foldsToSeveral(simple)) {
+        out.push_back(simple);
+        return;
+    }
+    // Qt's upper case is the full mapping ("ß" gives "SS") and its folding the simple one; folding
+    // the full upper case of the simple folding gives the full folding ("ẞ" -> "ß" -> "SS" -> "ss").
+    const QString upper = QString::fromUcs4(&simple, 1).toUpper();
+    for (const char32_t folded : upper.toCaseFolded().toUcs4()) out.push_back(folded);
 }
 
 char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
@@ -53,7 +76,7 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
 std::u32string foldedText(QStringView text) {
     std::u32string out;
     out.reserve(text.size());
-    for (char32_t c : text.toUcs4()) out.push_back(foldCodePoint(c));
+    for (char32_t c : text.toUcs4()) appendFolded(c, out);
     return out;
 }
 
@@ -61,17 +84,24 @@ std::u32string foldedText(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;
-    while (pos < utf8.size()) out.push_back(foldCodePoint(nextCodePoint(utf8, pos)));
+    while (pos < utf8.size()) appendFolded(nextCodePoint(utf8, pos), out);
     return out;
 }
 
 bool foldedMatches(std::string_view utf8, const std::u32string& key, bool prefix) {
     std::size_t pos = 0;
     std::size_t k = 0;
+    std::u32string folded;
     while (pos < utf8.size()) {
         if (k == key.size()) return prefix;
-        if (foldCodePoint(nextCodePoint(utf8, pos)) != key[k]) return false;
-        ++k;
+        folded.clear();
+        appendFolded(nextCodePoint(utf8, pos), folded);
+        for (const char32_t c : folded) {
+            // A letter that folds to several may end the key halfway ("ß" against a key ending in "s").
+            if (k == key.size()) return prefix;
+            if (c != key[k]) return false;
+            ++k;
+        }
     }
     return k == key.size();
 }

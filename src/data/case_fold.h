@@ -1,7 +1,8 @@
 #pragma once
 // Comparison without regard to case that covers accented letters ("AÇÃO" equals "ação"), on
-// UTF-8 text as the database stores it. Folding is Unicode simple case folding, one code
-// point to one, so lengths never change.
+// UTF-8 text as the database stores it. Folding is Unicode full case folding, as a person reads:
+// "ß" and "ẞ" fold to "ss" like "SS" does, the ligature "ﬁ" to "fi"; so a folded text may be
+// longer than the text.
 
 #include <QStringView>
 #include <string>
@@ -9,8 +10,8 @@
 
 namespace data {
 
-// Folds one code point.
-char32_t foldCodePoint(char32_t c);
+// Folds one code point into `out` (one code point, or a few for "ß", ligatures and some Greek).
+void appendFolded(char32_t c, std::u32string& out);
 
 // Decodes the next code point of `text` at `pos` and advances `pos`; a malformed byte gives
 // U+FFFD and advances by one.

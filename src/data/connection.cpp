@@ -28,6 +28,11 @@ QString qtDriverFor(const QString& driverId) {
     return QString();
 }
 
+// Waits for a lock at most this long, as the operator is waiting: long enough for another desk's row
+// write, short enough that a lock held for good is reported at once.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kWriteProbeBusyMs = 1000;
+
 void execOrThrow(QSqlDatabase& db, const QString& statement, const QString& path) {
     QSqlQuery query(db);
     if (!query.exec(statement))
@@ -72,7 +77,7 @@ void Connection::connect() {
         throw DatabaseError("The SQLite driver of Qt SQL (libqt6sql6-sqlite) is not installed.");
     }
     db_.setDatabaseName(path);
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     try {
         if (!db_.open())
             throw DatabaseError(
@@ -103,6 +108,42 @@ void Connection::disconnect() {
     release();
     connected_ = false;
     emit connectedChanged(false);
+}
+
+void Connection::checkWritable() {
+    const QString path = param(QStringLiteral("Database"));
+    const auto refuse = [&](const QString& why) {
+        return DatabaseError(
+            QStringLiteral("The database %1 cannot take new rows: %2").arg(path, why).toStdString());
+    };
+    sqlite3* db = sqliteHandle();
+    if (!connected_ || db == nullptr) throw refuse(QStringLiteral("it is not connected."));
+    if (!QFileInfo(path).isFile()) throw refuse(QStringLiteral("the file is no longer there."));
+    if (sqlite3_db_readonly(db, "main") == 1) throw refuse(QStringLiteral("it is open read-only."));
+    sqlite3_busy_timeout(db, kWriteProbeBusyMs);
+    const auto exec = [db](const char* statement) {
+        return sqlite3_exec(db, statement, nullptr, nullptr, nullptr);
+    };
+    // Rewriting the header's user version with its own value dirties the first page, which opens
+    // the journal beside the file as a row write does; the rollback leaves the file as it was.
+    int version = 0;
+    int rc = exec("BEGIN IMMEDIATE");
+    QString why;
+    if (rc != SQLITE_OK) {
+        why = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        sqlite3_stmt* read = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
+            sqlite3_step(read) == SQLITE_ROW)
+            version = sqlite3_column_int(read, 0);
+        sqlite3_finalize(read);
+        const QByteArray rewrite = "PRAGMA user_version = " + QByteArray::number(version);
+        rc = exec(rewrite.constData());
+        if (rc != SQLITE_OK) why = QString::fromUtf8(sqlite3_errmsg(db));
+        exec("ROLLBACK");
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (!why.isEmpty()) throw refuse(why + QLatin1Char('.'));
 }
 
 sqlite3* Connection::sqliteHandle() const {

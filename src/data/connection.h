@@ -35,6 +35,10 @@ public:
     // Closes every dataset on the connection (aboutToDisconnect) and the file.
     void disconnect();
     bool isConnected() const { return connected_; }
+    // Whether a row could be written now: the file is still there and a write transaction can take
+    // the file's write lock and start its journal (a read-only file or folder, a lock held by another
+    // program, a vanished folder all fail here). Changes nothing. Throws DatabaseError saying why.
+    void checkWritable();
 
     QSqlDatabase database() const { return db_; }
     // The SQLite handle under the Qt SQL connection; nullptr when not connected.

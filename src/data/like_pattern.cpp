@@ -31,7 +31,10 @@ void foldingLike(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
     char32_t escape = 0;
     if (argc == 3) {
-        const std::u32string esc = foldedText(textOf(argv[2]));
+        // The escape character as typed, not folded: it must stand for one character.
+        std::u32string esc;
+        const std::string_view text = textOf(argv[2]);
+        for (std::size_t pos = 0; pos < text.size();) esc.push_back(nextCodePoint(text, pos));
         if (esc.size() != 1) {
             sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
             return;
@@ -57,15 +60,15 @@ LikePattern::LikePattern(std::string_view utf8Pattern, char32_t escape) : escape
     tokens_.reserve(utf8Pattern.size());
     std::size_t pos = 0;
     while (pos < utf8Pattern.size()) {
-        char32_t c = foldCodePoint(nextCodePoint(utf8Pattern, pos));
+        const char32_t c = nextCodePoint(utf8Pattern, pos);
         if (escape_ != 0 && c == escape_ && pos < utf8Pattern.size()) {
-            tokens_.push_back(foldCodePoint(nextCodePoint(utf8Pattern, pos)));
+            appendFolded(nextCodePoint(utf8Pattern, pos), tokens_);
         } else if (c == U'%') {
             if (tokens_.empty() || tokens_.back() != kAnyRun) tokens_.push_back(kAnyRun);
         } else if (c == U'_') {
             tokens_.push_back(kAnyOne);
         } else {
-            tokens_.push_back(c);
+            appendFolded(c, tokens_);
         }
     }
     // "%literal%" with no other wildcard: a plain substring search.
@@ -80,18 +83,16 @@ bool LikePattern::matches(std::string_view utf8Value) const {
     // Folded value in a buffer kept per thread, so a search over many rows allocates nothing.
     // ASCII, nearly all of the text stored, folds inline.
     thread_local std::u32string value;
-    value.resize(utf8Value.size());
-    std::size_t count = 0;
+    value.clear();
     for (std::size_t pos = 0; pos < utf8Value.size();) {
         const auto byte = static_cast<unsigned char>(utf8Value[pos]);
         if (byte < 0x80) {
-            value[count++] = (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte;
+            value.push_back((byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte);
             ++pos;
         } else {
-            value[count++] = foldCodePoint(nextCodePoint(utf8Value, pos));
+            appendFolded(nextCodePoint(utf8Value, pos), value);
         }
     }
-    value.resize(count);
     if (containsForm_) return std::u32string_view(value).find(inner_) != std::u32string_view::npos;
 
     // Wildcard match with one backtrack point: on a mismatch, let the last "%" swallow one more.

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "../catalogue/catalogue_fixture.h"
 // Complete before the browser's header, whose inline accessors need them.
@@ -117,19 +118,25 @@ TEST_F(MainWindowLifecycle, BothAudioPreviewsRestoredAndBothValuesKept) {
     EXPECT_EQ(acessaRegistro("ler", "PreviewAudioPlayer", "?"), "1");
 }
 
-TEST_F(MainWindowLifecycle, AFlagThatIsNotBooleanStopsTheFirstShow) {
+TEST_F(MainWindowLifecycle, AFlagThatIsNotBooleanIsReportedAndTheFirstShowGoesOn) {
     acessaRegistro("escrever", "interrogar", "abc");
     window = std::make_unique<app::TFrmPrincipal>();
     window->setModalRunner([this](QDialog* dialog) { modals << dialog->objectName(); });
     ASSERT_TRUE(window->FormCreate());
     EXPECT_FALSE(window->isMainMenuAttached());  // absent before the first show
     window->show();
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }));
-    EXPECT_EQ(dialogs.messages().first().icon, QMessageBox::Critical);
-    EXPECT_TRUE(dialogs.messages().first().text.contains("abc"));
+    ASSERT_TRUE(waitUntil([&] { return window->isMainMenuAttached(); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window->isMainMenuAttached());
-    EXPECT_EQ(dialogs.messages().size(), 1);  // the catalogue was not tried
+    // One warning names the setting and its value; the default is used and the show goes on.
+    const auto warnings = dialogs.messages();
+    const auto named = std::count_if(warnings.cbegin(), warnings.cend(), [](const auto& m) {
+        return m.title == "VARNEL-2020" && m.icon == QMessageBox::Warning && m.text.contains("interrogar") &&
+               m.text.contains("abc");
+    });
+    EXPECT_EQ(named, 1);
+    EXPECT_FALSE(window->catalogueTab()->ChKInterrogar()->isChecked());
+    EXPECT_EQ(acessaRegistro("ler", "interrogar", "?"), "abc") << "the stored text is the operator's to fix";
+    acessaRegistro("escrever", "interrogar", "0");
 }
 
 TEST_F(MainWindowLifecycle, EscEndsFullScreenOnBothPreviews) {

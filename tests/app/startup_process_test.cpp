@@ -5,11 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "app/recording_repair.h"
 #include "app/startup.h"
+#include "data/connection.h"
+#include "engine/media/media_length.h"
+#include "engine/media/media_repair.h"
+#include "support/cut_recording.h"
+#include "support/media_fixtures.h"
+#include "support/sql_statements.h"
 #include "support/wait.h"
 
 namespace {
@@ -32,6 +40,23 @@ protected:
     }
 
     QString program() const { return root.filePath("bin/varnel"); }
+    QString settingsFile() const { return root.filePath("config/Pelmora/Varnel-2019.conf"); }
+
+    // An empty catalogue beside the copied program, where the first show looks for it.
+    void makeCatalogue() {
+        QProcess create;
+        create.setProcessEnvironment(environment());
+        create.start(program(), {"--create-catalogue", root.filePath("bin/ferrow.mdb")});
+        ASSERT_TRUE(create.waitForFinished(30000));
+        ASSERT_EQ(create.exitCode(), 0);
+    }
+
+    void writeSettings(const QByteArray& lines) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
+        QFile file(settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n" + lines);
+    }
     QString dialogLog() const { return root.filePath("dialogs.log"); }
 
     QProcessEnvironment environment() const {
@@ -115,4 +140,132 @@ TEST_F(StartupProcess, ASecondStartRaisesTheFirstAndEnds) {
     first.terminate();  // a close request from outside
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+}
+
+// A damaged file or setting never ends the start: the program says once what it found, uses the
+// default, and reaches a window whose menu works ("Sair", chosen as soon as the window is shown,
+// ends it with status 0).
+TEST_F(StartupProcess, DamagedFilesAndSettingsAreReportedOnceAndTheWindowWorks) {
+    struct Case {
+        const char* name;
+        QByteArray settings;
+        QByteArray deviceFile;  // capture_card.xml beside the program, when not empty
+        const char* named;      // what the message names
+    } cases[] = {
+        {"a damaged capture_card.xml", "", "<capture><device video=", "capture_card.xml"},
+        {"a flag that is not a boolean", "interrogar=abc\n", "", "interrogar"},
+        {"a preview flag that is not a boolean", "PreviewAudioIngest=talvez\n", "", "PreviewAudioIngest"},
+        {"a live video format beyond the list", "video_format=9999\n", "", "video_format"},
+        {"a live audio format beyond the list", "audio_format=9999\n", "", "audio_format"},
+        {"a player video format beyond the list", "video_format_out=9999\n", "", "video_format_out"},
+        {"a player audio format beyond the list", "audio_format_out=-3\n", "", "audio_format_out"},
+    };
+    makeCatalogue();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dialogLog());
+        QFile::remove(root.filePath("bin/capture_card.xml"));
+        writeSettings(c.settings);
+        if (!c.deviceFile.isEmpty()) {
+            QFile device(root.filePath("bin/capture_card.xml"));
+            ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+            device.write(c.deviceFile);
+        }
+        QProcess varnel;
+        QProcessEnvironment env = environment();
+        env.insert("VARNEL_QUIT_AFTER_SHOW", "1");
+        varnel.setProcessEnvironment(env);
+        varnel.start(program(), {});
+        const bool ended = varnel.waitForFinished(60000);
+        if (!ended) {
+            varnel.kill();
+            varnel.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the first show never completed";
+        EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(varnel.exitCode(), 0);
+        const auto asked = dialogs();
+        ASSERT_EQ(asked.size(), 1) << "one message";
+        EXPECT_TRUE(asked[0][2].contains(c.named)) << asked[0][2].toStdString();
+    }
+}
+
+// The message of engine objects that cannot be made keeps its accents. The engine here has what
+// the probe asks for but no container to record into, so the recording writer cannot be made.
+TEST_F(StartupProcess, TheMessageOfObjectsThatCannotBeMadeShowsItsAccents) {
+    const QString plugins = root.filePath("plugins");
+    ASSERT_TRUE(QDir().mkpath(plugins));
+    const QString system = "/usr/lib/x86_64-linux-gnu/gstreamer-1.0/";
+    for (const char* name :
+         {"coreelements", "app", "videotestsrc", "pango", "audiotestsrc", "videoconvertscale", "audioconvert",
+          "audioresample", "deinterlace", "level", "videorate"}) {
+        const QString library = system + "libgst" + name + ".so";
+        if (!QFile::exists(library)) GTEST_SKIP() << "no " << library.toStdString();
+        ASSERT_TRUE(QFile::link(library, plugins + "/libgst" + name + ".so"));
+    }
+    QProcess varnel;
+    QProcessEnvironment env = environment();
+    for (const char* name : {"GST_PLUGIN_PATH", "GST_PLUGIN_PATH_1_0"}) env.insert(name, "");
+    for (const char* name : {"GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0"})
+        env.insert(name, plugins);
+    env.insert("GST_REGISTRY", root.filePath("small-registry.bin"));
+    env.insert("GST_REGISTRY_1_0", root.filePath("small-registry.bin"));
+    varnel.setProcessEnvironment(env);
+    varnel.start(program(), {});
+    ASSERT_TRUE(varnel.waitForFinished(60000));
+    const auto asked = dialogs();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0][2].startsWith(QString::fromUtf8("Não foi possível criar os objetos do sistema: ")))
+        << asked[0][2].toStdString();
+}
+
+// Recordings cut by a killed program (SIGKILL mid-recording, AVI and Matroska) are repaired at the
+// next start: each gets its length and plays, and nothing of the work is left beside it.
+TEST_F(StartupProcess, RecordingsCutByAKilledProgramAreRepairedAtTheNextStart) {
+    makeCatalogue();
+    const QString storage = root.filePath("Storage");
+    ASSERT_TRUE(QDir().mkpath(storage));
+    const QStringList files = {storage + "/00000001.avi", storage + "/00000002.mkv"};
+    ASSERT_TRUE(testing_support::makeCutRecording(files[0], "avimux"));
+    ASSERT_TRUE(testing_support::makeCutRecording(files[1], "matroskamux"));
+    {
+        data::Connection catalogue;
+        catalogue.addParam("Database=" + root.filePath("bin/ferrow.mdb"));
+        catalogue.addParam("DriverID=MSAcc");
+        catalogue.connect();
+        for (int i = 0; i < files.size(); ++i)
+            testing_support::execStatement(catalogue,
+                                           "insert into clips (CODIGO, TITULO, ARQUIVO) values (?, ?, ?)",
+                                           {QString("0000000%1").arg(i + 1), "cut", files[i]});
+    }
+    const auto lacks = [](const QString& file) {
+        return engine::lacksIndexOrLength(QFile::encodeName(file).toStdString());
+    };
+    for (const QString& file : files) ASSERT_TRUE(lacks(file)) << file.toStdString();
+
+    QProcess varnel;
+    varnel.setProcessEnvironment(environment());
+    varnel.start(program(), {});
+    ASSERT_TRUE(varnel.waitForStarted());
+    const bool repaired = testing_support::waitUntil(
+        [&] {
+            for (const QString& file : files)
+                if (lacks(file) || QFile::exists(app::RecordingRepair::workName(file))) return false;
+            return true;
+        },
+        90000);
+    varnel.terminate();  // a close request from outside
+    ASSERT_TRUE(varnel.waitForFinished(30000));
+    EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
+    ASSERT_TRUE(repaired);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const std::optional<double> length = engine::readMediaLength(QFile::encodeName(file).toStdString());
+        ASSERT_TRUE(length.has_value());
+        EXPECT_GT(*length, 1.0);
+        const auto decoded =
+            testing_support::runTool("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+        EXPECT_TRUE(decoded.finished && decoded.exitCode == 0) << "it plays";
+    }
+    EXPECT_TRUE(dialogs().isEmpty()) << "no question, no error";
 }

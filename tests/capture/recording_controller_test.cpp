@@ -15,9 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +37,7 @@
 #include "shell/settings_store.h"
 #include "support/media_fixtures.h"
 #include "support/scripted_dialogs.h"
+#include "support/small_disk.h"
 #include "support/test_desk.h"
 #include "support/wait.h"
 
@@ -69,6 +73,7 @@ public:
         VUIngest.setMaximum(255);
         TimerRec.setInterval(33);
         desk.setArquivoGravacao(QString());
+        desk.setRecording(false);  // the shared desk starts each rig idle
         dm.conecta(file.path(), TDM::OpenOrder::MainWindow);
         QObject::connect(&desk, &app::Desk::storageListRefreshRequested, &TimerRec,
                          [this] { ++storageRefreshes; });
@@ -492,4 +497,201 @@ TEST_F(RecordingControllerTest, EveryClickInTheCodeEditAndThePlayersRequestClear
             EXPECT_EQ(rig.panel.EdCodigo()->text(), "") << way.name << ": " << text;
         }
     }
+}
+
+// The recording group's idle state: nothing recording, REC ready, STOP off.
+void expectIdle(Rig& rig) {
+    EXPECT_EQ(rig.writer.state(), engine::kStateClosed);
+    EXPECT_FALSE(rig.desk.isRecording());
+    EXPECT_TRUE(rig.panel.BtRec()->isEnabled());
+    EXPECT_FALSE(rig.panel.BtStopRec()->isEnabled());
+    EXPECT_EQ(rig.panel.LblStatusRec()->text(), "STOP");
+    EXPECT_FALSE(rig.TimerRec.isActive());
+    EXPECT_TRUE(rig.recSettings.CheckBoxDelay()->isEnabled());
+    EXPECT_EQ(rig.dm.Sql_Clips().state() == data::Dataset::State::Insert, false);
+}
+
+TEST_F(RecordingControllerTest, ACatalogueThatCannotTakeTheRowStartsNoWriter) {
+    struct Case {
+        const char* name;
+        QString typed;
+        const char* says;  // a word of the message
+    } cases[] = {
+        {"the clip dataset is closed", "", "não está aberto"},
+        {"a code whose file path is longer than ARQUIVO", QString(250, 'a'), "ARQUIVO"},
+        {"the catalogue is locked by another program", "", "locked"},
+        {"the catalogue file vanished", "", "no longer there"},
+        {"the catalogue is on a read-only disk", "", "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.makeController();
+        rig.panel.EdCodigo()->setText(c.typed);
+        const QString name = c.name;
+        QSqlDatabase locker;
+        std::unique_ptr<testing_support::SmallDisk> disk;
+        if (name.contains("closed")) {
+            rig.dm.Sql_Clips().close();
+        } else if (name.contains("locked")) {
+            locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
+            locker.setDatabaseName(rig.file.path());
+            ASSERT_TRUE(locker.open());
+            ASSERT_TRUE(QSqlQuery(locker).exec("BEGIN EXCLUSIVE"));
+        } else if (name.contains("vanished")) {
+            ASSERT_TRUE(QFile::remove(rig.file.path()));
+        } else if (name.contains("read-only")) {
+            const QString folder = rig.root.filePath("catalogue");
+            disk = std::make_unique<testing_support::SmallDisk>(folder, 4);
+            if (!disk->mounted()) {
+                std::printf("[ SKIPPED CASE ] %s: %s\n", c.name, qPrintable(disk->why()));
+                continue;
+            }
+            ASSERT_TRUE(QFile::copy(rig.file.path(), folder + "/ferrow.mdb"));
+            ASSERT_TRUE(disk->setReadOnly(true));
+            rig.dm.conecta(folder + "/ferrow.mdb", TDM::OpenOrder::MainWindow);
+        }
+        dialogs.clear();
+
+        rig.controller->BtRecClick();
+
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages()[0].title, "VARNEL-2020");
+        EXPECT_TRUE(dialogs.messages()[0].text.contains(QString::fromUtf8(c.says)))
+            << dialogs.messages()[0].text.toStdString();
+        expectIdle(rig);
+        EXPECT_TRUE(rig.storageEntries().isEmpty()) << "no file was started";
+        if (locker.isOpen()) {
+            QSqlQuery(locker).exec("ROLLBACK");
+            locker.close();
+        }
+        locker = QSqlDatabase();
+        QSqlDatabase::removeDatabase("locker");
+        if (disk) {
+            rig.dm.conexao().disconnect();
+            disk->setReadOnly(false);
+        }
+        if (!name.contains("vanished")) {
+            EXPECT_EQ(rig.file.scalar("select count(*) from clips").toInt(), 0);
+        }
+    }
+}
+
+TEST_F(RecordingControllerTest, ARowRefusedAfterTheWriterStartedEndsTheRecordingAndKeepsTheFile) {
+    Rig rig;
+    rig.file.exec(
+        "create trigger refuse before insert on clips begin select raise(abort, 'refused here'); end");
+    rig.reconnect();
+    rig.makeController();
+    const QString expectedFile = rig.storagePath("00000001.avi");
+
+    rig.controller->BtRecClick();
+
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const QString text = dialogs.messages()[0].text;
+    EXPECT_TRUE(text.contains(expectedFile)) << text.toStdString();
+    EXPECT_TRUE(text.contains("refused here")) << text.toStdString();
+    expectIdle(rig);
+    EXPECT_EQ(rig.dm.Sql_Clips().state(), data::Dataset::State::Browse);
+    EXPECT_TRUE(QFile::exists(expectedFile)) << "the file is kept";
+    EXPECT_EQ(rig.clipCount(), 0);
+    // The desk is ready for the next recording once the catalogue takes rows again.
+    rig.file.exec("drop trigger refuse");
+    dialogs.clear();
+    rig.panel.EdCodigo()->setText("2");
+    rig.controller->BtRecClick();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(rig.writer.state(), engine::kStateRunning);
+    rig.controller->BtStopRecClick();
+    EXPECT_EQ(rig.clipCount(), 1);
+}
+
+TEST_F(RecordingControllerTest, AFullDiskEndsTheRecordingWithAPlayableFileAndRefusesTheNext) {
+    Rig rig;
+    const qint64 minute = 60 * rig.writer.estimatedBytesPerSecond();
+    testing_support::SmallDisk disk(rig.storageFolder, static_cast<int>(minute / (1024 * 1024)) + 24);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+    rig.makeController();
+
+    // Less than a minute's room: REC says so and starts nothing.
+    ASSERT_TRUE(disk.leaveFree(minute / 2));
+    rig.controller->BtRecClick();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(rig.storageFolder))
+        << dialogs.messages()[0].text.toStdString();
+    expectIdle(rig);
+    EXPECT_FALSE(QFile::exists(rig.storagePath("00000001.avi")));
+    EXPECT_EQ(rig.clipCount(), 0);
+
+    // Room for a minute; then another program takes nearly all of it while recording.
+    ASSERT_TRUE(disk.leaveFree(minute + 4 * 1024 * 1024));
+    dialogs.clear();
+    rig.controller->BtRecClick();
+    ASSERT_TRUE(dialogs.messages().isEmpty());
+    ASSERT_EQ(rig.writer.state(), engine::kStateRunning);
+    const QString file = rig.storagePath("00000001.avi");
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 0.5; }, 20000));
+    ASSERT_TRUE(disk.leaveFree(rig.writer.reserveBytes() + 2 * 1024 * 1024));
+
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 60000))
+        << "the recording never ended";
+    const QString text = dialogs.messages()[0].text;
+    EXPECT_TRUE(text.contains(rig.storageFolder)) << text.toStdString();
+    EXPECT_TRUE(text.contains("full")) << text.toStdString();
+    EXPECT_EQ(dialogs.messages().size(), 1) << "one message";
+    expectIdle(rig);
+    EXPECT_EQ(rig.clipCount(), 1) << "the clip's row is kept";
+    const double written = videoTime(rig.writer);
+    const Probe recorded = probe(file);
+    EXPECT_EQ(recorded.format, "avi");
+    EXPECT_EQ(recorded.videoStreams, 1);
+    EXPECT_GT(recorded.duration, 0.5) << "the file has its length";
+    EXPECT_NEAR(recorded.duration, written, 0.5);
+    const auto decoded = testing_support::runTool("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+    EXPECT_TRUE(decoded.finished && decoded.exitCode == 0) << "and plays to its end";
+
+    // The disk is still full: the next REC is refused.
+    dialogs.clear();
+    rig.controller->BtRecClick();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    expectIdle(rig);
+    EXPECT_EQ(rig.clipCount(), 1);
+}
+
+// A desk records all day: twenty REC/STOP cycles leave the process with the descriptors it had.
+TEST_F(RecordingControllerTest, TwentyRecordingsLeaveTheOpenDescriptorsAsTheyWere) {
+    const auto openDescriptors = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    };
+    const auto targets = [] {
+        QStringList list;
+        for (const QFileInfo& fd :
+             QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            list << fd.symLinkTarget();
+        list.sort();
+        return list;
+    };
+    Rig rig;
+    rig.makeController();
+    const auto cycle = [&] {
+        rig.controller->BtRecClick();
+        ASSERT_EQ(rig.writer.state(), engine::kStateRunning);
+        ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 0.2; }, 20000));
+        rig.controller->BtStopRecClick();
+        ASSERT_EQ(rig.writer.state(), engine::kStateClosed);
+    };
+    // The first recording makes what stays for the run (encoder threads, the file list's watcher).
+    cycle();
+    const qsizetype before = openDescriptors();
+    const QStringList beforeTargets = targets();
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        cycle();
+    }
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() <= before; }, 5000))
+        << openDescriptors() << " open, " << before << " before (released objects may go a moment later, "
+        << "from the threads that held them last); now open: " << targets().join(' ').toStdString()
+        << "; before: " << beforeTargets.join(' ').toStdString();
+    EXPECT_EQ(rig.clipCount(), 21);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }

@@ -7,11 +7,12 @@
 #include <QSignalSpy>
 #include <optional>
 
-#include "shell/settings_store.h"
 #include "catalogue/clip_files.h"
 #include "catalogue/data_module.h"
-#include "data/database_error.h"
+#include "catalogue/search_statement.h"
 #include "catalogue_fixture.h"
+#include "data/database_error.h"
+#include "shell/settings_store.h"
 #include "support/scripted_dialogs.h"
 
 using data::Dataset;
@@ -34,6 +35,8 @@ protected:
         setSetting("cliente_padrao", "");
         setSetting("tipo_padrao", "");
         setSetting("interrogar", "0");
+        // The clips' files lie in the folder the desk records into, unless a test says otherwise.
+        dm.setStorageFolder(storage());
     }
     void connectDm() { dm.conecta(file.path(), TDM::OpenOrder::MainWindow); }
     Dataset& clips() { return dm.Sql_Clips(); }
@@ -205,6 +208,60 @@ TEST_F(ClipRules, FilesThatCannotBeDeletedDoNotStopTheDeletion) {
     EXPECT_EQ(QFile::exists(cwdPicture), hadCwdPicture);
 }
 
+TEST_F(ClipRules, OnlyFilesInsideTheRecordingFoldersAndOfNoOtherClipAreDeleted) {
+    const QString typeFolder = file.folder() + "/Tipos/CH";
+    const QString outside = file.folder() + "/Arquivo externo";
+    QDir().mkpath(storage());
+    QDir().mkpath(typeFolder);
+    QDir().mkpath(outside);
+    // A link inside the storage folder that leads outside it.
+    ASSERT_TRUE(QFile::link(outside, storage() + "atalho"));
+    file.exec("insert into tipos (TIPO, DIRETORIO) values ('CH', ?)", {typeFolder});
+    struct Case {
+        const char* name;
+        QString media;
+        bool shared;  // another clip names the same file
+        bool removed;
+        const char* status;  // a word of the status bar's text, or empty when nothing is said
+    } cases[] = {
+        {"inside the storage folder, of this clip alone", storage() + "00000001.avi", false, true, ""},
+        {"inside a media type's folder", typeFolder + "/00000002.avi", false, true, ""},
+        {"in a folder below the storage folder", storage() + "sub/00000003.avi", false, true, ""},
+        {"outside the recording folders", outside + "/original.mov", false, false, "fora"},
+        {"through a link that leads outside", storage() + "atalho/linked.mov", false, false, "fora"},
+        {"by way of .. out of the storage folder", storage() + "../escaped.avi", false, false, "fora"},
+        {"shared by another clip", storage() + "00000004.avi", true, false, "outro clipe"},
+    };
+    setSetting("interrogar", "0");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = QString::number(++n);
+        touch(c.media);
+        touch(catalogue::companionPicturePath(c.media));
+        file.addClip(code, "CH", c.media);
+        if (c.shared) file.addClip(code + "b", "CH", c.media);
+        connectDm();
+        QSignalSpy status(&dm, &TDM::statusTextRequested);
+        ASSERT_TRUE(clips().locate("CODIGO", code));
+
+        ASSERT_TRUE(clips().deleteRecord());
+
+        EXPECT_EQ(file.scalar("select count(*) from clips where CODIGO = ?", {code}).toInt(), 0)
+            << "the record goes";
+        EXPECT_EQ(!QFile::exists(c.media), c.removed);
+        EXPECT_EQ(!QFile::exists(catalogue::companionPicturePath(c.media)), c.removed);
+        if (c.removed) {
+            EXPECT_EQ(status.count(), 0);
+        } else {
+            ASSERT_EQ(status.count(), 1);
+            const QString text = status.first().first().toString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.status))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(c.media))) << text.toStdString();
+        }
+    }
+}
+
 TEST_F(ClipRules, CompanionPicturePath) {
     struct Case {
         const char* media;
@@ -286,6 +343,21 @@ TEST_F(ClipRules, AccentedSearchFindsTheClipWhateverItsCase) {
     connectDm();
     list().replaceSql("select * from clips where titulo like ? order by codigo", {"%AÇÃO%"});
     EXPECT_EQ(list().recordCount(), 1);
+}
+
+TEST_F(ClipRules, TheSearchFoldsSharpSLikeAPersonReadsIt) {
+    file.addClip("1");
+    file.addClip("2");
+    file.exec("update clips set TITULO = 'RUA STRASSE' where CODIGO = '1'");
+    file.exec("update clips set TITULO = 'rua straße' where CODIGO = '2'");
+    connectDm();
+    // The search box forces upper case, which writes "straße" as "STRASSE"; either form finds both.
+    for (const QString& typed :
+         {QString::fromUtf8("straße"), QString::fromUtf8("STRASSE"), QString::fromUtf8("STRAẞE")}) {
+        const catalogue::SqlStatement search = catalogue::searchStatement(typed);
+        list().replaceSql(search.text, search.params);
+        EXPECT_EQ(list().recordCount(), 2) << typed.toStdString();
+    }
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ TEST_F(StorageRefreshTest, DeletingAClipWithItsFileReadsTheStorageListAgain) {
     catalogue_testing::CatalogueFile file;
     file.addClip("00000004", "CH", media);
     TDM dm;
+    dm.setStorageFolder(rig.desk.pastaStorage());  // the desk tells its own data module the same
     QObject::connect(&dm, &TDM::storageChanged, &rig.desk, &app::Desk::requestStorageListRefresh);
     dm.conecta(file.path(), TDM::OpenOrder::MainWindow);
     ASSERT_TRUE(dm.Sql_Clips().locate("CODIGO", "00000004"));

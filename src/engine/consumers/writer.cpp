@@ -31,6 +31,34 @@ using std::chrono::milliseconds;
 // from its side; the rest of the close wait is for the encoders and the muxer.
 constexpr milliseconds kFeedDrainWait{2000};
 
+// Seconds of recording the reserve holds at the estimated rate: what the queues, the encoder and the
+// muxer still hold when the end is called, with room to spare.
+constexpr qint64 kReserveSeconds = 4;
+// Rates taken when the encoder names none: intra-frame video (JPEG, ProRes, FFV1) of an HD picture,
+// stereo 16-bit PCM at 48 kHz, and a compressed sound track.
+constexpr qint64 kIntraVideoBytesPerSecond = 150'000'000 / 8;
+constexpr qint64 kPcmBytesPerSecond = 48'000 * 2 * 2;
+constexpr qint64 kCompressedAudioBytesPerSecond = 320'000 / 8;
+
+std::optional<qint64> propertyNumber(const WriterElement& element, const char* name) {
+    for (const auto& [key, value] : element.properties) {
+        if (key != QLatin1String(name)) continue;
+        bool ok = false;
+        const qint64 number = value.trimmed().toLongLong(&ok);
+        if (ok && number > 0) return number;
+    }
+    return std::nullopt;
+}
+
+qint64 videoBytesPerSecond(const WriterElement& video) {
+    // x264enc and x265enc take kbit/s, the libav and VP9 encoders bit/s.
+    const bool kilobits =
+        video.factory == QLatin1String("x264enc") || video.factory == QLatin1String("x265enc");
+    if (const auto rate = propertyNumber(video, "bitrate")) return *rate * (kilobits ? 1000 : 1) / 8;
+    if (const auto rate = propertyNumber(video, "target-bitrate")) return *rate / 8;
+    return kIntraVideoBytesPerSecond;
+}
+
 bool isFalse(const QString& value) {
     const QString v = value.trimmed().toLower();
     return v == "false" || v == "0";
@@ -69,6 +97,7 @@ struct Writer::Impl {
     WriterPlan plan;
     QString sessionFile;
     bool keepCaptions = true;
+    qint64 reserve = 0;
 
     mutable std::mutex mutex;  // what the streaming threads and state() read
     std::shared_ptr<WriterSession> session;
@@ -129,8 +158,9 @@ void Writer::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, cons
     if (s) {
         s->rebase();  // the producer restarted: the same file goes on
     } else {
-        s = std::make_shared<WriterSession>(plan, layout, sessionFile, keepCaptions, readings,
-                                            [this](const QString& reason) { core->fail(reason); });
+        s = std::make_shared<WriterSession>(
+            plan, layout, sessionFile, keepCaptions, readings,
+            [this](const QString& reason) { core->fail(reason); }, reserve);
         std::lock_guard lock(mutex);
         session = s;
     }
@@ -177,6 +207,7 @@ void Writer::Impl::startOn(const std::shared_ptr<ProducerHub>& producer) {
     plan = config.plan();
     if (videoFormatSet) plan.videoFormat = formats.video();
     if (audioFormatSet) plan.audioFormat = formats.audio();
+    reserve = self->reserveBytes();
     const bool replacing = isTrue(self->property(kPropReplaceWhenComplete));
     finalFile = replacing ? fileName : QString();
     sessionFile = replacing ? temporaryNameFor(fileName) : fileName;
@@ -306,6 +337,17 @@ void Writer::setOutput(const QString& fileName, const QString& parameters) {
 }
 
 QString Writer::outputFile() const { return d_->fileName; }
+
+qint64 Writer::estimatedBytesPerSecond() const {
+    const WriterPlan plan = d_->config.plan();
+    const qint64 audio = plan.audio.factory.isEmpty() ? kPcmBytesPerSecond : kCompressedAudioBytesPerSecond;
+    // Container overhead: chunk headers and the index, a few per cent.
+    return (videoBytesPerSecond(plan.video) + audio) * 103 / 100;
+}
+
+qint64 Writer::reserveBytes() const {
+    return std::max(kMinimumReserveBytes, kReserveSeconds * estimatedBytesPerSecond());
+}
 
 WriterConfig& Writer::configuration() { return d_->config; }
 

@@ -71,6 +71,17 @@ public:
     void setOutput(const QString& fileName, const QString& parameters);
     QString outputFile() const;
 
+    // Bytes one second of recording takes with the configuration as it stands: the encoders' own rates
+    // where they have one, generous figures for those without (intra-frame codecs, PCM as eight
+    // channels would be eight times more; stereo is taken). For checking the free space before a
+    // recording.
+    qint64 estimatedBytesPerSecond() const;
+    // Free space a recording leaves on its disk: when less is left the writer ends the file, which
+    // then still takes its index and length, and reports an error naming the folder. The larger of
+    // this and a few seconds of the estimated rate.
+    static constexpr qint64 kMinimumReserveBytes = 8 * 1024 * 1024;
+    qint64 reserveBytes() const;
+
     // The configuration, for the codec setup; changes apply to the next file.
     WriterConfig& configuration();
     const WriterConfig& configuration() const;

@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
+#include <sys/statvfs.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,9 @@ constexpr guint64 kAudioQueue = 50;
 constexpr auto kRoomWait = std::chrono::milliseconds(20);
 // More pictures than any encoder holds back (x264's look-ahead is at most 250).
 constexpr std::size_t kEncoderHeldMax = 300;
+// The free space is looked at after each this many bytes written: a few times a second at broadcast
+// rates, and never more often than the disk can fill a reserve.
+constexpr qint64 kSpaceCheckBytes = 256 * 1024;
 
 GstElement* addMade(GstBin* bin, const QString& factory, const char* name = nullptr) {
     return addElement(bin, factory.toUtf8().constData(), name);
@@ -104,8 +108,14 @@ gboolean dropCaptionMeta(GstBuffer*, GstMeta** meta, gpointer) {
 }  // namespace
 
 WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout, const QString& fileName,
-                             bool keepCaptions, WriterReadings& readings, ErrorHandler onError)
-    : fileName_(fileName), keepCaptions_(keepCaptions), readings_(readings), onError_(std::move(onError)) {
+                             bool keepCaptions, WriterReadings& readings, ErrorHandler onError,
+                             qint64 reserveBytes)
+    : fileName_(fileName),
+      keepCaptions_(keepCaptions),
+      readings_(readings),
+      onError_(std::move(onError)),
+      reserveBytes_(reserveBytes),
+      unwatchedBytes_(kSpaceCheckBytes) {
     const auto cannot = [&](const QString& why) {
         return Error(QStringLiteral("The recording \"%1\" cannot start: %2").arg(fileName, why));
     };
@@ -125,6 +135,22 @@ WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout,
         g_object_set(sink, "location", QFile::encodeName(fileName).constData(), "sync", FALSE, "async", FALSE,
                      nullptr);
         link(muxer, sink, QStringLiteral("the container cannot be written"));
+        if (reserveBytes_ > 0) {
+            PadPtr written(gst_element_get_static_pad(sink, "sink"));
+            gst_pad_add_probe(
+                written.get(),
+                static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                    gsize bytes = 0;
+                    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+                        bytes = gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
+                    else
+                        bytes = gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+                    static_cast<WriterSession*>(data)->watchSpace(bytes);
+                    return GST_PAD_PROBE_OK;
+                },
+                this, nullptr);
+        }
         if (layout.video) buildVideo(bin, muxer, plan);
         if (layout.audio) buildAudio(bin, muxer, plan, layout.audioChannels);
     } catch (const Error& error) {
@@ -420,6 +446,26 @@ void WriterSession::watchRoom(GstElement* source) {
             return GST_PAD_PROBE_OK;
         },
         this, nullptr);
+}
+
+void WriterSession::watchSpace(gsize bytes) {
+    if (lowSpace_ || !started_) return;
+    unwatchedBytes_ += static_cast<qint64>(bytes);
+    if (unwatchedBytes_ < kSpaceCheckBytes) return;
+    unwatchedBytes_ = 0;
+    const QString folder = QFileInfo(fileName_).absolutePath();
+    struct statvfs disk = {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return;
+    const qint64 available = static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
+    if (available >= reserveBytes_ || lowSpace_.exchange(true)) return;
+    // What is still on its way to the muxer and the index it writes at the end fit in the reserve.
+    endOfStream(MediaKind::Video);
+    endOfStream(MediaKind::Audio);
+    if (onError_)
+        onError_(QStringLiteral("The recording \"%1\" stopped: the disk of the folder \"%2\" is full "
+                                "(%3 MB left).")
+                     .arg(fileName_, folder)
+                     .arg(static_cast<double>(available) / (1024 * 1024), 0, 'f', 1));
 }
 
 void WriterSession::endOfStream(MediaKind kind) {

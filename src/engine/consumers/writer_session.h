@@ -53,9 +53,11 @@ public:
 
     // Builds the pipeline for `layout` and starts it, which creates (or truncates) the file. Throws
     // Error with a sentence naming the file and the cause. `readings` (owned by the writer, outliving
-    // the session) receives what is written.
+    // the session) receives what is written. With `reserveBytes` above 0 the session watches the free
+    // space of the file's disk: once less than that is left it ends the file (end of stream, so the
+    // muxer still writes its index into the reserve) and reports through `onError`.
     WriterSession(const WriterPlan& plan, const StreamLayout& layout, const QString& fileName,
-                  bool keepCaptions, WriterReadings& readings, ErrorHandler onError);
+                  bool keepCaptions, WriterReadings& readings, ErrorHandler onError, qint64 reserveBytes = 0);
     ~WriterSession();
     WriterSession(const WriterSession&) = delete;
     WriterSession& operator=(const WriterSession&) = delete;
@@ -79,6 +81,8 @@ public:
 
     bool finished() const { return finished_.load(); }
     bool failed() const { return failed_.load(); }
+    // The file was ended early because its disk was nearly full.
+    bool endedForSpace() const { return lowSpace_.load(); }
 
 private:
     void buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan& plan);
@@ -88,11 +92,17 @@ private:
     void restampEncoded(GstPadProbeInfo* info);
     // Wakes a waiting push() whenever `source` hands a buffer on.
     void watchRoom(GstElement* source);
+    // Counts `bytes` going to the file and ends the file when the disk's free space falls below the
+    // reserve; the file sink's streaming thread.
+    void watchSpace(gsize bytes);
 
     const QString fileName_;
     const bool keepCaptions_;
     WriterReadings& readings_;
     ErrorHandler onError_;
+    const qint64 reserveBytes_;
+    qint64 unwatchedBytes_;  // written since the last look at the free space; file sink's thread
+    std::atomic<bool> lowSpace_{false};
 
     RunningPipeline pipeline_;
     ElementPtr videoSrc_;

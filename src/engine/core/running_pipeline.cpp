@@ -90,7 +90,10 @@ GstBusSyncReply RunningPipeline::onBusMessage(GstBus*, GstMessage* message, gpoi
         default:
             break;
     }
-    // Nobody reads these buses asynchronously; every message is handled here and dropped.
+    // Nobody reads these buses asynchronously; every message is handled here and dropped. A sync
+    // handler that drops a message owns it: kept, it would hold its source (often the pipeline
+    // itself) and with it every element, thread and socket of the pipeline for good.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/media/media_info.h"
 
 #include "engine/media/local_media_input.h"
+#include "engine/media/media_repair.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -88,6 +89,12 @@ std::optional<MediaInfo> readMediaInfo(const std::string& path, std::chrono::mil
     MediaInfo info;
     info[kInfoFormat] = context.iformat && context.iformat->name ? context.iformat->name : "";
     readVideo(context, info);
+    // A recording cut by a killed program has no length in its header until it is repaired: its
+    // length is then the time of its last packet.
+    if (!info[kInfoVideoCodec].empty() && lacksIndexOrLength(path, timeLimit))
+        if (const std::optional<double> length = scannedLength(path, timeLimit))
+            info[kInfoVideoDuration] =
+                secondsText(static_cast<int64_t>(*length * AV_TIME_BASE), AV_TIME_BASE_Q);
     info[kInfoBitrate] = context.bit_rate > 0 ? std::to_string(context.bit_rate / 1000) : kNotAvailable;
     const int64_t size = context.pb ? avio_size(context.pb) : -1;
     info[kInfoSize] = size >= 0 ? std::to_string(size) : kNotAvailable;

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A day at the desk, shortened: the main window (offscreen) idle with both previews running, then
+# through REC/STOP cycles, its resident memory and open descriptors sampled at a fixed period
+# (soak_bench). Against it, gst-launch-1.0 runs the same built-in sources (small picture, tone) into
+# fakesinks for as long as the idle phase, sampled the same way: its growth is what GStreamer itself
+# settles into. Prints each phase's growth after the settling time and its slope, and the reference's.
+# Target: no growth beyond 20 MB after the first five minutes, idle and cycling.
+#
+# Usage: bench/soak.sh [idle minutes] [cycles] [seconds per recording] [sample seconds] [settle minutes]
+#   defaults 30 50 10 60 5; a short run: bench/soak.sh 3 10 3 10 1
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bench="${VARNEL_BUILD:-$root/build}/bench/soak_bench"
+idle="${1:-30}"
+cycles="${2:-50}"
+record="${3:-10}"
+sample="${4:-60}"
+settle="${5:-5}"
+[ -x "$bench" ] || { echo "No soak_bench at $bench; build it (cmake --build build --target soak_bench)." >&2; exit 2; }
+command -v gst-launch-1.0 >/dev/null || { echo "gst-launch-1.0 is needed (gstreamer1.0-tools)." >&2; exit 2; }
+
+echo "== program: idle ${idle} min, ${cycles} cycles of ${record} s, a sample every ${sample} s"
+"$bench" "$idle" "$cycles" "$record" "$sample" "$settle" | tee /dev/stderr | grep -E '^(phase|recordings)' || true
+
+echo "== reference: gst-launch-1.0 on the same sources for ${idle} min"
+gst-launch-1.0 -q videotestsrc is-live=true pattern=smpte ! video/x-raw,width=320,height=240,framerate=30000/1001 \
+    ! timeoverlay ! videoconvert ! videoscale ! video/x-raw,format=BGRx,width=611,height=351 ! fakesink \
+    audiotestsrc is-live=true ! audio/x-raw,rate=48000,channels=2 ! level ! fakesink >/dev/null 2>&1 &
+ref=$!
+trap 'kill $ref 2>/dev/null || true' EXIT
+total=$(awk -v m="$idle" -v s="$sample" 'BEGIN { printf "%d", m * 60 / s }')
+first="" settled="" last=""
+settle_at=$(awk -v m="$settle" -v s="$sample" 'BEGIN { printf "%d", m * 60 / s }')
+for i in $(seq 0 "$total"); do
+    kb=$(awk '/VmRSS/ { print $2 }' "/proc/$ref/status")
+    [ -z "$first" ] && first=$kb
+    [ "$i" -eq "$settle_at" ] && settled=$kb
+    last=$kb
+    [ "$i" -lt "$total" ] && sleep "$sample"
+done
+[ -z "$settled" ] && settled=$first
+awk -v f="$first" -v s="$settled" -v l="$last" \
+    'BEGIN { printf "reference: rss %.1f -> %.1f MB (growth after settling: %.1f MB)\n", f/1024, l/1024, (l-s)/1024 }'
