@@ -45,6 +45,7 @@
 #include "export/storage_browser.h"
 #include "export/storage_tab.h"
 #include "playback/player_controller.h"
+#include "playback/player_output_controller.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
 #include "shell/dialogs.h"
@@ -125,6 +126,8 @@ void TFrmPrincipal::createControllers() {
                                                   {recSettingsGroup(), VUIngest(), TimerRec()}, this);
     player_ = new playback::PlayerController(desk_, playerPanel(),
                                              {VUPlay(), TimerPlay(), Forward(), Rewind()}, browser_, this);
+    playerOutput_ =
+        new playback::PlayerOutputController(desk_, playerPanel(), playerSettingsGroup(), panelPreviewPlay(), this);
 
     capture::LivePreviewController::Controls controls;
     controls.ChkVUREC = recordingPanel()->ChkVUREC();
