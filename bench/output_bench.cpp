@@ -38,8 +38,9 @@ struct Receiver {
 
     explicit Receiver(int port) {
         const QByteArray description =
-            QStringLiteral("udpsrc port=%1 ! tsdemux ! h264parse ! avdec_h264 max-threads=1 ! videoconvert ! "
-                           "videoscale ! video/x-raw,format=GRAY8,width=16,height=16 ! appsink name=out sync=false")
+            QStringLiteral(
+                "udpsrc port=%1 ! tsdemux ! h264parse ! avdec_h264 max-threads=1 ! videoconvert ! "
+                "videoscale ! video/x-raw,format=GRAY8,width=16,height=16 ! appsink name=out sync=false")
                 .arg(port)
                 .toUtf8();
         pipeline = gst_parse_launch(description.constData(), nullptr);
@@ -84,7 +85,8 @@ int runCpu(QApplication& application, int seconds, int port) {
     });
     poll.start(33);
     application.exec();
-    std::fprintf(stderr, "output: %s frames, %s bytes sent\n", qPrintable(renderer.property(engine::kPropStatVideoFrames)),
+    std::fprintf(stderr, "output: %s frames, %s bytes sent\n",
+                 qPrintable(renderer.property(engine::kPropStatVideoFrames)),
                  qPrintable(renderer.property(engine::kPropStatBytesSent)));
     renderer.close();
     source.close();
@@ -145,10 +147,10 @@ int runDelay(QApplication& application, int count, int port) {
     std::sort(delays.begin(), delays.end());
     const double median = delays[delays.size() / 2];
     const double frame = 1001.0 / 30.0;
-    std::printf("delay ms: min %.1f median %.1f max %.1f (%zu flips)\n", delays.front(), median, delays.back(),
-                delays.size());
-    std::printf("delay frames at 29.97: min %.1f median %.1f max %.1f\n", delays.front() / frame, median / frame,
-                delays.back() / frame);
+    std::printf("delay ms: min %.1f median %.1f max %.1f (%zu flips)\n", delays.front(), median,
+                delays.back(), delays.size());
+    std::printf("delay frames at 29.97: min %.1f median %.1f max %.1f\n", delays.front() / frame,
+                median / frame, delays.back() / frame);
     return result;
 }
 
@@ -162,5 +164,6 @@ int main(int argc, char** argv) {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("cpu");
     const int amount = argc > 2 ? std::atoi(argv[2]) : 20;
     const int port = argc > 3 ? std::atoi(argv[3]) : 5004;
-    return mode == QLatin1String("delay") ? runDelay(application, amount, port) : runCpu(application, amount, port);
+    return mode == QLatin1String("delay") ? runDelay(application, amount, port)
+                                          : runCpu(application, amount, port);
 }

@@ -37,8 +37,10 @@ PlayerOutputController::PlayerOutputController(app::Desk& desk, PlayerPanel* pan
       m_pPreviewPlay(&desk.previewPlay()) {
     // toggled, not clicked: a box set by the program acts as the operator's click would.
     connect(panel_->ChkVUPLAY(), &QCheckBox::toggled, this, &PlayerOutputController::ChkVUPLAYClick);
-    connect(panel_->CheckBoxCCPLAY(), &QCheckBox::toggled, this, &PlayerOutputController::CheckBoxCCPLAYClick);
-    connect(settings_->CheckBoxARPlay(), &QCheckBox::toggled, this, &PlayerOutputController::CheckBoxARPlayClick);
+    connect(panel_->CheckBoxCCPLAY(), &QCheckBox::toggled, this,
+            &PlayerOutputController::CheckBoxCCPLAYClick);
+    connect(settings_->CheckBoxARPlay(), &QCheckBox::toggled, this,
+            &PlayerOutputController::CheckBoxARPlayClick);
     connect(settings_->CheckBoxDeinterlacePlay(), &QCheckBox::toggled, this,
             &PlayerOutputController::CheckBoxDeinterlacePlayClick);
     connect(settings_->ChKWavePlay(), &QCheckBox::toggled, this, &PlayerOutputController::ChKWavePlayClick);
@@ -46,7 +48,8 @@ PlayerOutputController::PlayerOutputController(app::Desk& desk, PlayerPanel* pan
             &PlayerOutputController::checkBoxVideoPlayClick);
     connect(settings_->checkBoxAudioPlay(), &QCheckBox::toggled, this,
             &PlayerOutputController::checkBoxVideoPlayClick);
-    connect(settings_->checkBoxOutput(), &QCheckBox::toggled, this, &PlayerOutputController::checkBoxOutputClick);
+    connect(settings_->checkBoxOutput(), &QCheckBox::toggled, this,
+            &PlayerOutputController::checkBoxOutputClick);
     connect(settings_->RGDeviceInput(), &shell::RadioGroup::itemIndexChanged, this,
             &PlayerOutputController::RGDeviceInputClick);
     if (panelPreviewPlay_ != nullptr) panelPreviewPlay_->installEventFilter(this);
@@ -66,7 +69,8 @@ void PlayerOutputController::ChkVUPLAYClick() {
 
 void PlayerOutputController::CheckBoxCCPLAYClick() {
     if (panel_->CheckBoxCCPLAY()->isChecked()) {
-        if (!m_objClosedCaptionsPLAY) m_objClosedCaptionsPLAY = std::make_shared<engine::ClosedCaptionDisplay>();
+        if (!m_objClosedCaptionsPLAY)
+            m_objClosedCaptionsPLAY = std::make_shared<engine::ClosedCaptionDisplay>();
         m_objClosedCaptionsPLAY->setProperty(engine::kPropCaptionBackground, QStringLiteral("black"));
         m_objClosedCaptionsPLAY->setProperty(engine::kPropShowSubtitles, QStringLiteral("true"));
         m_pPreviewPlay->addPlugin(m_objClosedCaptionsPLAY, 0);

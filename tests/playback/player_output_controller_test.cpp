@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -44,9 +44,17 @@ bool makeColourClip(const QString& path, const char* colour, bool tone) {
     const QString audio = tone ? QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=4,volume=6")
                                : QStringLiteral("anullsrc=r=48000:cl=stereo");
     const testing_support::ToolRun run = testing_support::runTool(
-        "ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                   QStringLiteral("color=c=%1:size=160x120:rate=25:duration=4").arg(colour), "-f", "lavfi", "-i",
-                   audio, "-t", "4", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le", path});
+        "ffmpeg", {"-v",       "error",
+                   "-nostdin", "-y",
+                   "-f",       "lavfi",
+                   "-i",       QStringLiteral("color=c=%1:size=160x120:rate=25:duration=4").arg(colour),
+                   "-f",       "lavfi",
+                   "-i",       audio,
+                   "-t",       "4",
+                   "-c:v",     "mpeg4",
+                   "-q:v",     "3",
+                   "-c:a",     "pcm_s16le",
+                   path});
     return run.finished && run.exitCode == 0 && QFile(path).size() > 0;
 }
 
@@ -69,7 +77,8 @@ protected:
     }
     QString media(const QString& name) { return folder.filePath(name); }
 
-    QTemporaryDir folder{QDir(qEnvironmentVariable("VARNEL_TEST_TMP", QDir::tempPath())).filePath("out-XXXXXX")};
+    QTemporaryDir folder{
+        QDir(qEnvironmentVariable("VARNEL_TEST_TMP", QDir::tempPath())).filePath("out-XXXXXX")};
     testing_support::ScriptedDialogs dialogs;
     testing_support::TestDesk testDesk;
     app::Desk& desk = testDesk.desk;
@@ -104,7 +113,8 @@ TEST_F(PlayerOutputTest, SwitchesSetTheirTextsOnThePreviewAndThePlayer) {
     // colour they are drawn.
     for (bool tick : {true, false}) {
         panel.ChkVUPLAY()->setChecked(tick);
-        EXPECT_EQ(preview.property(engine::kPropOverlayRmsChannels), preview.property(engine::kPropOverlayRms));
+        EXPECT_EQ(preview.property(engine::kPropOverlayRmsChannels),
+                  preview.property(engine::kPropOverlayRms));
         EXPECT_EQ(preview.property(engine::kPropOverlayRmsPosition), "0.01");
         EXPECT_EQ(preview.property(engine::kPropOverlayRmsColor), "blue");
     }
@@ -130,7 +140,8 @@ TEST_F(PlayerOutputTest, DoubleClickShowsThePlayerFullScreen) {
     // Esc on the full-screen picture ends it.
     QWidget* fullScreen = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qobject_cast<engine::PreviewWidget*>(widget) != nullptr && widget->isVisible()) fullScreen = widget;
+        if (qobject_cast<engine::PreviewWidget*>(widget) != nullptr && widget->isVisible())
+            fullScreen = widget;
     ASSERT_NE(fullScreen, nullptr);
     QTest::keyClick(fullScreen, Qt::Key_Escape);
     EXPECT_FALSE(desk.previewPlay().isFullScreen());
@@ -142,7 +153,8 @@ TEST_F(PlayerOutputTest, CaptionsOfARecordingShowOnThePlayersPictureOnlyWithCc) 
     engine::Writer& writer = desk.recordingWriter();
     writer.setOutput(clip, QString());
     writer.start(&desk.liveSource());
-    ASSERT_TRUE(waitUntil([&] { return writer.property(engine::kPropStatVideoTime).toDouble() >= 5.0; }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return writer.property(engine::kPropStatVideoTime).toDouble() >= 5.0; }, 30000));
     writer.close();
     desk.liveSource().close();
 
@@ -154,7 +166,8 @@ TEST_F(PlayerOutputTest, CaptionsOfARecordingShowOnThePlayersPictureOnlyWithCc) 
     std::weak_ptr<engine::ClosedCaptionDisplay> first = controller->closedCaptions();
     ASSERT_FALSE(first.expired());
     ASSERT_TRUE(waitUntil(
-        [&] { return controller->closedCaptions()->captionText().startsWith("Test caption 00:00:0"); }, 15000))
+        [&] { return controller->closedCaptions()->captionText().startsWith("Test caption 00:00:0"); },
+        15000))
         << "caption: " << controller->closedCaptions()->captionText().toStdString();
     // Held still, the picture with and without the caption can be compared.
     player.pause();
@@ -310,7 +323,8 @@ TEST_F(PlayerOutputTest, AFailedStartWarnsDisablesTheBoxAndASourceChoiceTriesAga
     EXPECT_EQ(desk.renderer().state(), engine::kStateRunning);
     EXPECT_TRUE(settings.checkBoxOutput()->isChecked());
     EXPECT_FALSE(settings.checkBoxOutput()->isEnabled());
-    EXPECT_TRUE(waitUntil([&] { return desk.renderer().property(engine::kPropStatVideoFrames).toInt() > 5; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return desk.renderer().property(engine::kPropStatVideoFrames).toInt() > 5; }));
 }
 
 TEST_F(PlayerOutputTest, ChoosingASourceWithTheOutputOffSwitchesItOn) {
@@ -319,7 +333,8 @@ TEST_F(PlayerOutputTest, ChoosingASourceWithTheOutputOffSwitchesItOn) {
     settings.RGDeviceInput()->setItemIndex(1);
     EXPECT_TRUE(settings.checkBoxOutput()->isChecked());
     EXPECT_EQ(desk.renderer().state(), engine::kStateRunning);
-    EXPECT_TRUE(waitUntil([&] { return desk.renderer().property(engine::kPropStatVideoFrames).toInt() > 5; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return desk.renderer().property(engine::kPropStatVideoFrames).toInt() > 5; }));
     // With nothing in the list, the start fails at the choice of the device.
     settings.ComboBoxRenderer()->clear();
     settings.RGDeviceInput()->setItemIndex(0);

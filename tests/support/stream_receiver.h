@@ -27,9 +27,10 @@ public:
         gst_init(nullptr, nullptr);
         const QString description =
             source +
-            QStringLiteral(" ! queue ! tsdemux name=demux demux. ! queue ! h264parse ! avdec_h264 ! videoconvert ! "
-                           "videoscale ! video/x-raw,format=RGB,width=64,height=48 ! appsink name=video "
-                           "sync=false demux. ! queue ! aacparse ! avdec_aac ! appsink name=audio sync=false");
+            QStringLiteral(
+                " ! queue ! tsdemux name=demux demux. ! queue ! h264parse ! avdec_h264 ! videoconvert ! "
+                "videoscale ! video/x-raw,format=RGB,width=64,height=48 ! appsink name=video "
+                "sync=false demux. ! queue ! aacparse ! avdec_aac ! appsink name=audio sync=false");
         GError* error = nullptr;
         pipeline_ = gst_parse_launch(description.toUtf8().constData(), &error);
         if (error != nullptr) g_error_free(error);

@@ -32,9 +32,9 @@ struct OutputDevice {
     QString description;
     OutputKind kind = OutputKind::Null;
     QString defaultParameters;  // network outputs: address and port when none are given
-    int deviceNumber = 0;  // Decklink
-    int monitor = 0;       // Screen: its number among the system's screens
-    bool audio = true;     // whether the output takes sound
+    int deviceNumber = 0;       // Decklink
+    int monitor = 0;            // Screen: its number among the system's screens
+    bool audio = true;          // whether the output takes sound
     std::vector<int> videoCodes;
     std::vector<int> audioCodes;
 };
@@ -60,7 +60,8 @@ std::vector<OutputDevice> screenOutputs() {
     QList<QScreen*> screens;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
         screens = QGuiApplication::screens();
-        if (QScreen* primary = QGuiApplication::primaryScreen(); primary != nullptr && screens.removeOne(primary))
+        if (QScreen* primary = QGuiApplication::primaryScreen();
+            primary != nullptr && screens.removeOne(primary))
             screens.prepend(primary);
     }
     std::vector<OutputDevice> outputs;
@@ -72,13 +73,15 @@ std::vector<OutputDevice> screenOutputs() {
         const QScreen* monitor = i < screens.size() ? screens[i] : nullptr;
         screen.description =
             monitor != nullptr
-                ? QStringLiteral("Full screen on the monitor %1 (%2 x %3), with sound on the machine's output")
+                ? QStringLiteral(
+                      "Full screen on the monitor %1 (%2 x %3), with sound on the machine's output")
                       .arg(monitor->name())
                       .arg(monitor->geometry().width())
                       .arg(monitor->geometry().height())
                 : QStringLiteral("Full screen on the main monitor, with sound on the machine's output");
         screen.kind = OutputKind::Screen;
-        screen.monitor = monitor != nullptr ? QGuiApplication::screens().indexOf(const_cast<QScreen*>(monitor)) : 0;
+        screen.monitor =
+            monitor != nullptr ? QGuiApplication::screens().indexOf(const_cast<QScreen*>(monitor)) : 0;
         screen.videoCodes = format_list::codesOf(videoFormatTable());
         screen.audioCodes = format_list::codesOf(audioFormatTable());
         outputs.push_back(std::move(screen));
@@ -92,8 +95,9 @@ OutputDevice networkOutput(StreamTarget::Protocol protocol) {
     device.name = QString::fromLatin1(udp ? kRendererUdp : kRendererSrt);
     device.kind = udp ? OutputKind::Udp : OutputKind::Srt;
     device.defaultParameters = StreamTarget::defaults(protocol).text();
-    device.description = udp ? QStringLiteral("H.264 and AAC in MPEG-TS over UDP (%1)").arg(device.defaultParameters)
-                             : QStringLiteral("H.264 and AAC in MPEG-TS over SRT (%1)").arg(device.defaultParameters);
+    device.description =
+        udp ? QStringLiteral("H.264 and AAC in MPEG-TS over UDP (%1)").arg(device.defaultParameters)
+            : QStringLiteral("H.264 and AAC in MPEG-TS over SRT (%1)").arg(device.defaultParameters);
     device.videoCodes = format_list::codesOf(videoFormatTable());
     device.audioCodes = format_list::codesOf(audioFormatTable());
     return device;
@@ -209,7 +213,8 @@ struct Renderer::Impl {
     // The network address of the current device: its parameters, or its defaults. Throws Error.
     StreamTarget target() const {
         const OutputDevice* d = device();
-        const auto protocol = d->kind == OutputKind::Udp ? StreamTarget::Protocol::Udp : StreamTarget::Protocol::Srt;
+        const auto protocol =
+            d->kind == OutputKind::Udp ? StreamTarget::Protocol::Udp : StreamTarget::Protocol::Srt;
         return StreamTarget::parse(protocol, parameters);
     }
     void restartIfRunning();
@@ -226,7 +231,7 @@ struct Renderer::Impl {
     FormatSide formats;  // the output formats of the current device
     // The output of the current (or last) run; kept after close so its readings stay readable.
     std::unique_ptr<Object> output;
-    QString parameters;  // given with the choice of the current device; empty: its defaults
+    QString parameters;        // given with the choice of the current device; empty: its defaults
     Object* source = nullptr;  // while running
 };
 
@@ -279,7 +284,8 @@ void Renderer::Impl::startOn(Object* producer) {
         if (d->kind == OutputKind::Screen)
             output = std::make_unique<Preview>();
         else if (network)
-            output = std::make_unique<StreamOutput>(*network, vFormat, aFormats.empty() ? AudioFormat{} : formats.audio(),
+            output = std::make_unique<StreamOutput>(*network, vFormat,
+                                                    aFormats.empty() ? AudioFormat{} : formats.audio(),
                                                     sync == QLatin1String("true"));
         else
             output = std::make_unique<PipelineConsumer>(videoChain, audioChain);
@@ -370,8 +376,8 @@ void Renderer::selectDevice(const QString& type, const QString& name, const QStr
         throw Error(
             QStringLiteral("The output device \"%1\" takes no parameters (\"%2\").").arg(name, parameters));
     // Checked before anything changes, so a bad text leaves the current choice as it was.
-    StreamTarget::parse(found->kind == OutputKind::Udp ? StreamTarget::Protocol::Udp : StreamTarget::Protocol::Srt,
-                        given);
+    StreamTarget::parse(
+        found->kind == OutputKind::Udp ? StreamTarget::Protocol::Udp : StreamTarget::Protocol::Srt, given);
     d_->current = static_cast<int>(found - d_->devices.begin());
     d_->parameters = given;
     d_->restartIfRunning();

@@ -111,7 +111,8 @@ StreamTarget StreamTarget::parse(Protocol protocol, const QString& text) {
 
 QString StreamTarget::text() const {
     QStringList parts;
-    if (protocol == Protocol::Srt) parts << (listener ? QStringLiteral("mode=listener") : QStringLiteral("mode=caller"));
+    if (protocol == Protocol::Srt)
+        parts << (listener ? QStringLiteral("mode=listener") : QStringLiteral("mode=caller"));
     if (!address.isEmpty()) parts << QStringLiteral("address=%1").arg(address);
     parts << QStringLiteral("port=%1").arg(port);
     if (protocol == Protocol::Srt && latencyMs != 125) parts << QStringLiteral("latency=%1").arg(latencyMs);
@@ -167,28 +168,30 @@ private:
             RunningPipeline pipeline("network-sender");
             GstBin* bin = pipeline.bin();
             GstElement* src = addElement(bin, "appsrc", "stream_in");
-            CapsPtr caps(gst_caps_new_simple("video/mpegts", "systemstream", G_TYPE_BOOLEAN, TRUE, "packetsize",
-                                             G_TYPE_INT, 188, nullptr));
+            CapsPtr caps(gst_caps_new_simple("video/mpegts", "systemstream", G_TYPE_BOOLEAN, TRUE,
+                                             "packetsize", G_TYPE_INT, 188, nullptr));
             g_object_set(src, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "max-bytes",
                          kSendQueueBytes, "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
             GstElement* sink = nullptr;
             if (target_.protocol == StreamTarget::Protocol::Udp) {
                 sink = addElement(bin, "udpsink");
-                g_object_set(sink, "host", target_.address.toUtf8().constData(), "port", target_.port, nullptr);
+                g_object_set(sink, "host", target_.address.toUtf8().constData(), "port", target_.port,
+                             nullptr);
             } else {
                 sink = addElement(bin, "srtsink");
                 QString host = target_.address;
                 if (host.contains(QLatin1Char(':'))) host = QStringLiteral("[%1]").arg(host);
-                const QString uri = QStringLiteral("srt://%1:%2?mode=%3")
-                                        .arg(host)
-                                        .arg(target_.port)
-                                        .arg(target_.listener ? QStringLiteral("listener")
-                                                              : QStringLiteral("caller"));
+                const QString uri =
+                    QStringLiteral("srt://%1:%2?mode=%3")
+                        .arg(host)
+                        .arg(target_.port)
+                        .arg(target_.listener ? QStringLiteral("listener") : QStringLiteral("caller"));
                 g_object_set(sink, "uri", uri.toUtf8().constData(), "latency", target_.latencyMs,
                              "wait-for-connection", FALSE, nullptr);
                 if (target_.listener) {
                     g_signal_connect(sink, "caller-added", G_CALLBACK(&NetworkSender::onCallerAdded), this);
-                    g_signal_connect(sink, "caller-removed", G_CALLBACK(&NetworkSender::onCallerRemoved), this);
+                    g_signal_connect(sink, "caller-removed", G_CALLBACK(&NetworkSender::onCallerRemoved),
+                                     this);
                 }
             }
             // The encoder already runs at the producer's pace; the network takes the stream as it comes.
@@ -255,8 +258,9 @@ private:
 };
 
 int defaultVideoKbps(const VideoFormat& format) {
-    const double fps =
-        format.rateDenominator > 0 ? static_cast<double>(format.rateNumerator) / format.rateDenominator : 30.0;
+    const double fps = format.rateDenominator > 0
+                           ? static_cast<double>(format.rateNumerator) / format.rateDenominator
+                           : 30.0;
     // About 0.07 bits a pixel: clean pictures at contribution quality without a large stream.
     const double kbps = format.width * format.height * fps * 0.07 / 1000.0;
     return std::max(500, static_cast<int>(std::lround(kbps)));
@@ -277,7 +281,8 @@ struct StreamOutput::Impl {
     static GstFlowReturn onStream(GstAppSink* sink, gpointer data);
 };
 
-void StreamOutput::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout) {
+void StreamOutput::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources,
+                               const StreamLayout& layout) {
     const QString refusal = QString::fromLatin1(kLinkRefusal);
     GstElement* mux = addElement(bin, "mpegtsmux");
     g_object_set(mux, "alignment", kPacketsPerDatagram, nullptr);
@@ -312,8 +317,8 @@ void StreamOutput::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources
                                ? static_cast<double>(video.rateNumerator) / video.rateDenominator
                                : 30.0;
         // A key frame a second: a receiver that joins or comes back shows pictures within a second.
-        g_object_set(encoder, "bitrate", static_cast<guint>(target.videoKbps > 0 ? target.videoKbps
-                                                                                : defaultVideoKbps(video)),
+        g_object_set(encoder, "bitrate",
+                     static_cast<guint>(target.videoKbps > 0 ? target.videoKbps : defaultVideoKbps(video)),
                      "key-int-max", static_cast<guint>(std::max(1L, std::lround(fps))), nullptr);
         GstElement* parse = addElement(bin, "h264parse");
         // Parameter sets before every key frame, for receivers that join late.
@@ -361,7 +366,8 @@ StreamOutput::StreamOutput(const StreamTarget& target, const VideoFormat& video,
                                        "installed.")
                             .arg(QLatin1String(needed)));
     if (d_->aacEncoder == nullptr)
-        throw Error("The network output needs an AAC encoder (avenc_aac or voaacenc), and none is installed.");
+        throw Error(
+            "The network output needs an AAC encoder (avenc_aac or voaacenc), and none is installed.");
     d_->sender = std::make_shared<NetworkSender>(target);
     d_->core = std::make_shared<ConsumerCore>(
         QStringLiteral("network output"),
@@ -405,7 +411,8 @@ std::optional<QString> StreamOutput::computedProperty(const QString& name) const
     if (name == kPropStatVideoFrames) return QString::number(d_->core->videoFrames());
     if (name == kPropStatAudioBuffers) return QString::number(d_->core->audioBuffers());
     if (name == kPropStatBytesSent) return QString::number(d_->sender->bytes());
-    if (name == kPropStatConnected) return d_->sender->connected() ? QStringLiteral("1") : QStringLiteral("0");
+    if (name == kPropStatConnected)
+        return d_->sender->connected() ? QStringLiteral("1") : QStringLiteral("0");
     return std::nullopt;
 }
 

@@ -23,8 +23,9 @@ constexpr guint8 kCr = 40;
 void WaveformOverlay::onAudio(GstSample* sample) {
     if (!on()) return;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    const GstStructure* caps =
-        gst_sample_get_caps(sample) != nullptr ? gst_caps_get_structure(gst_sample_get_caps(sample), 0) : nullptr;
+    const GstStructure* caps = gst_sample_get_caps(sample) != nullptr
+                                   ? gst_caps_get_structure(gst_sample_get_caps(sample), 0)
+                                   : nullptr;
     if (buffer == nullptr || caps == nullptr) return;
     int channels = 0;
     gst_structure_get_int(caps, "channels", &channels);
@@ -81,13 +82,15 @@ SamplePtr WaveformOverlay::draw(GstSample* picture) {
         const std::size_t from = static_cast<std::size_t>(x) * kSamples / static_cast<std::size_t>(width);
         const std::size_t to =
             std::max(from + 1, static_cast<std::size_t>(x + 1) * kSamples / static_cast<std::size_t>(width));
-        const auto [low, high] = std::minmax_element(sound.begin() + static_cast<long>(from),
-                                                     sound.begin() + static_cast<long>(std::min(to, kSamples)));
+        const auto [low, high] =
+            std::minmax_element(sound.begin() + static_cast<long>(from),
+                                sound.begin() + static_cast<long>(std::min(to, kSamples)));
         const int top = centre - static_cast<int>(std::lround(*high * scale));
         const int bottom = centre - static_cast<int>(std::lround(*low * scale));
         // Less than a pixel either side of the centre is silence: nothing is drawn there.
         if (top >= centre && bottom <= centre) continue;
-        columns[static_cast<std::size_t>(x)] = {std::clamp(top, 0, height - 1), std::clamp(bottom, 0, height - 1)};
+        columns[static_cast<std::size_t>(x)] = {std::clamp(top, 0, height - 1),
+                                                std::clamp(bottom, 0, height - 1)};
         any = true;
     }
     if (!any) return {};
