@@ -36,6 +36,7 @@ class RecordingController;
 }  // namespace capture
 namespace playback {
 class PlayerController;
+class PlayerOutputController;
 }
 namespace catalogue {
 class CatalogueBrowser;
@@ -150,6 +151,7 @@ public:
     // The controllers of each area, made by FormCreate (null before).
     capture::RecordingController* recording() const { return recording_; }
     playback::PlayerController* player() const { return player_; }
+    playback::PlayerOutputController* playerOutput() const { return playerOutput_; }
     catalogue::CatalogueBrowser* browser() const { return browser_; }
     exporting::ClipExport* clipExport() const { return clipExport_; }
     setup::TFrmSetup* setupDialog() const { return setup_; }
@@ -218,6 +220,7 @@ private:
 
     capture::RecordingController* recording_ = nullptr;      // child QObject
     playback::PlayerController* player_ = nullptr;           // child QObject
+    playback::PlayerOutputController* playerOutput_ = nullptr;  // child QObject
     catalogue::CatalogueBrowser* browser_ = nullptr;         // child QObject
     setup::TFrmSetup* setup_ = nullptr;                      // child window, made on first use and kept
     capture::LivePreviewController* livePreview_ = nullptr;  // child QObject

@@ -55,6 +55,7 @@
 #include "export/storage_tab.h"
 #include "playback/player_controller.h"
 #include "playback/player_panel.h"
+#include "playback/player_output_controller.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
 #include "shell/accessibility.h"
@@ -158,6 +159,8 @@ void TFrmPrincipal::createControllers() {
     clipExport_ = new exporting::ClipExport(
         desk_, playerPanel()->BtExportar(),
         [this] { return exporting::WorkingCues{player_->cueIn(), player_->cueOut()}; }, this, this);
+    playerOutput_ =
+        new playback::PlayerOutputController(desk_, playerPanel(), playerSettingsGroup(), panelPreviewPlay(), this);
 
     capture::LivePreviewController::Controls controls;
     controls.ChkVUREC = recordingPanel()->ChkVUREC();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "engine/captions/cea608_encoder.h"
 #include "engine/captions/closed_caption_display.h"
 #include "engine/sources/live_source.h"
+#include "engine/consumers/writer.h"
+#include "engine/player/player.h"
 #include "engine/consumers/preview.h"
 #include "support/wait.h"
 #include "test_sources.h"
@@ -177,6 +181,46 @@ TEST(Captions, NoCaptionsWithoutCaptionCapture) {
     ASSERT_TRUE(testing_support::waitUntil(
         [&] { return preview.property(engine::kPropStatVideoFrames).toInt() >= 60; }, 8000));
     EXPECT_TRUE(display->captionText().isEmpty());
+}
+
+TEST(Captions, ARecordingKeepsTheTestPatternsCaptionsForThePlayer) {
+    struct Row {
+        const char* name;
+        const char* file;
+    };
+    // The default container and MP4, both with H.264, which carries the captions in its pictures.
+    const Row rows[] = {{"AVI", "clip.avi"}, {"MP4", "clip.mp4"}};
+    QTemporaryDir dir;
+    auto source = engine_testing::makeTestSource();
+    source->setProperty(engine::kPropVancCapture, "true");
+    source->setProperty(engine::kPropVancCaptureCc, "true");
+    source->start();
+    for (const Row& row : rows) {
+        engine::Writer writer;
+        writer.setOutput(dir.filePath(row.file), QString());
+        writer.start(source.get());
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return writer.property(engine::kPropStatVideoTime).toDouble() >= 3.0; }, 20000))
+            << row.name;
+        writer.close();
+
+        engine::Player player;
+        player.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(engine::kVideoQvga2997));
+        engine::Preview preview;
+        auto display = std::make_shared<engine::ClosedCaptionDisplay>();
+        preview.addPlugin(display, 0);
+        player.add(dir.filePath(row.file));
+        ASSERT_TRUE(player.play()) << row.name;
+        preview.start(&player);
+        EXPECT_TRUE(testing_support::waitUntil(
+            [&] { return display->captionText().startsWith("Test caption 00:00:0"); }, 10000))
+            << row.name << ": " << display->captionText().toStdString();
+        // Whole captions, as they were sent: no pair lost or repeated on the way.
+        static const QRegularExpression whole(QStringLiteral("^Test caption \\d\\d:\\d\\d:\\d\\d$"));
+        EXPECT_TRUE(whole.match(display->captionText()).hasMatch()) << row.name;
+        preview.close();
+        player.close();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <optional>
 
@@ -57,8 +60,8 @@ TEST(Renderer, BuiltInOutputsAreAlwaysListedAfterTheCards) {
     ScopedEnv clearExtra(engine::kEnvExtraRenderers, std::nullopt);
     engine::Renderer renderer;
     const QStringList names = namesOf(renderer);
-    ASSERT_GE(names.size(), 2);
-    EXPECT_EQ(names.mid(names.size() - 2), QStringList({"Screen", "Null output"}));
+    ASSERT_GE(names.size(), 4);
+    EXPECT_EQ(names.mid(names.size() - 4), QStringList({"Screen", "UDP MPEG-TS", "SRT", "Null output"}));
     EXPECT_FALSE(names.contains("WebRTC"));
     EXPECT_EQ(renderer.currentDevice(engine::kDeviceRenderer).name, names.first());
     EXPECT_FALSE(renderer.deviceAt(engine::kDeviceRenderer, 0).description.isEmpty());
@@ -79,7 +82,7 @@ TEST(Renderer, EnvironmentShapesTheListForTests) {
         {"extra outputs after the built-ins",
          std::nullopt,
          "Desk A,Desk B",
-         {"Screen", "Null output", "Desk A", "Desk B"}},
+         {"Screen", "UDP MPEG-TS", "SRT", "Null output", "Desk A", "Desk B"}},
         {"exact list", "Card 1,WebRTC,Card 3", std::nullopt, {"Card 1", "WebRTC", "Card 3"}},
         {"exact list and extras", "One", "Two", {"One", "Two"}},
         {"repeated names made unique", "Out,Out", std::nullopt, {"Out", "Out #2"}},
@@ -198,27 +201,26 @@ TEST(Renderer, ChangesWhileRunningRestartTheOutput) {
     EXPECT_EQ(renderer.currentAudioFormat(engine::kSideOutput).code, engine::kAudio48k16Mono);
 }
 
-TEST(Renderer, ScreenOutputNeedsADisplay) {
+TEST(Renderer, ScreenOutputFillsItsMonitor) {
     ScopedEnv clearList(engine::kEnvRenderers, std::nullopt);
     auto source = makeTestSource();
     source->start();
     engine::Renderer renderer;
+    const engine::DeviceEntry screen = renderer.deviceAt(engine::kDeviceRenderer, 0);
+    EXPECT_EQ(screen.name, "Screen");  // the primary monitor, first when the machine has no card
+    EXPECT_TRUE(screen.description.contains(QGuiApplication::primaryScreen()->name()));
     renderer.selectDevice(engine::kDeviceRenderer, engine::kRendererScreen);
-    renderer.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(engine::kVideoQvga2997));
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        // Without a display the output says so instead of taking the process down.
-        try {
-            renderer.start(source.get());
-            ADD_FAILURE() << "a window output started without a display";
-        } catch (const engine::Error& error) {
-            EXPECT_EQ(error.message(), "The output \"Screen\" finds no screen to open its window on.");
-        }
-        EXPECT_EQ(renderer.state(), engine::kStateClosed);
-    } else {
-        renderer.start(source.get());
-        EXPECT_TRUE(waitUntil([&] { return framesOf(renderer) >= 5; }));
-        renderer.close();
-    }
+    renderer.start(source.get());
+    EXPECT_TRUE(waitUntil([&] { return framesOf(renderer) >= 5; }));
+    const auto shownFullScreen = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->geometry() == QGuiApplication::primaryScreen()->geometry())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shownFullScreen());
+    renderer.close();
+    EXPECT_FALSE(shownFullScreen());
     EXPECT_EQ(source->state(), engine::kStateRunning);
 }
 

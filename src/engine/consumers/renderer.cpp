@@ -1,12 +1,16 @@
 #include "engine/consumers/renderer.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
-#include "engine/consumers/audio_output.h"
 #include "engine/consumers/pipeline_consumer.h"
+#include "engine/consumers/preview.h"
+#include "engine/consumers/stream_output.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/event_sink.h"
@@ -21,14 +25,16 @@ namespace engine {
 
 namespace {
 
-enum class OutputKind { Decklink, Screen, Null };
+enum class OutputKind { Decklink, Screen, Null, Udp, Srt };
 
 struct OutputDevice {
     QString name;
     QString description;
     OutputKind kind = OutputKind::Null;
-    int deviceNumber = 0;  // Decklink
-    bool audio = true;     // whether the output takes sound
+    QString defaultParameters;  // network outputs: address and port when none are given
+    int deviceNumber = 0;       // Decklink
+    int monitor = 0;            // Screen: its number among the system's screens
+    bool audio = true;          // whether the output takes sound
     std::vector<int> videoCodes;
     std::vector<int> audioCodes;
 };
@@ -43,6 +49,55 @@ OutputDevice nullOutput(const QString& name) {
     device.name = name;
     device.description = QStringLiteral("Takes the picture and sound at the output's pace and drops them");
     device.kind = OutputKind::Null;
+    device.videoCodes = format_list::codesOf(videoFormatTable());
+    device.audioCodes = format_list::codesOf(audioFormatTable());
+    return device;
+}
+
+// One full-screen output per monitor: "Screen" on the primary one, "Screen 2", "Screen 3"... on the
+// others, in the order the system lists them.
+std::vector<OutputDevice> screenOutputs() {
+    QList<QScreen*> screens;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        screens = QGuiApplication::screens();
+        if (QScreen* primary = QGuiApplication::primaryScreen();
+            primary != nullptr && screens.removeOne(primary))
+            screens.prepend(primary);
+    }
+    std::vector<OutputDevice> outputs;
+    const int count = std::max<int>(1, static_cast<int>(screens.size()));
+    for (int i = 0; i < count; ++i) {
+        OutputDevice screen;
+        screen.name = i == 0 ? QString::fromLatin1(kRendererScreen)
+                             : QStringLiteral("%1 %2").arg(QLatin1String(kRendererScreen)).arg(i + 1);
+        const QScreen* monitor = i < screens.size() ? screens[i] : nullptr;
+        screen.description =
+            monitor != nullptr
+                ? QStringLiteral(
+                      "Full screen on the monitor %1 (%2 x %3), with sound on the machine's output")
+                      .arg(monitor->name())
+                      .arg(monitor->geometry().width())
+                      .arg(monitor->geometry().height())
+                : QStringLiteral("Full screen on the main monitor, with sound on the machine's output");
+        screen.kind = OutputKind::Screen;
+        screen.monitor =
+            monitor != nullptr ? QGuiApplication::screens().indexOf(const_cast<QScreen*>(monitor)) : 0;
+        screen.videoCodes = format_list::codesOf(videoFormatTable());
+        screen.audioCodes = format_list::codesOf(audioFormatTable());
+        outputs.push_back(std::move(screen));
+    }
+    return outputs;
+}
+
+OutputDevice networkOutput(StreamTarget::Protocol protocol) {
+    const bool udp = protocol == StreamTarget::Protocol::Udp;
+    OutputDevice device;
+    device.name = QString::fromLatin1(udp ? kRendererUdp : kRendererSrt);
+    device.kind = udp ? OutputKind::Udp : OutputKind::Srt;
+    device.defaultParameters = StreamTarget::defaults(protocol).text();
+    device.description =
+        udp ? QStringLiteral("H.264 and AAC in MPEG-TS over UDP (%1)").arg(device.defaultParameters)
+            : QStringLiteral("H.264 and AAC in MPEG-TS over SRT (%1)").arg(device.defaultParameters);
     device.videoCodes = format_list::codesOf(videoFormatTable());
     device.audioCodes = format_list::codesOf(audioFormatTable());
     return device;
@@ -88,13 +143,9 @@ std::vector<OutputDevice> listOutputs() {
             outputs.push_back(nullOutput(name.trimmed()));
     } else {
         outputs = decklinkOutputs();
-        OutputDevice screen;
-        screen.name = QString::fromLatin1(kRendererScreen);
-        screen.description = QStringLiteral("A window on the screen, with sound on the machine's output");
-        screen.kind = OutputKind::Screen;
-        screen.videoCodes = format_list::codesOf(videoFormatTable());
-        screen.audioCodes = format_list::codesOf(audioFormatTable());
-        outputs.push_back(std::move(screen));
+        for (OutputDevice& screen : screenOutputs()) outputs.push_back(std::move(screen));
+        outputs.push_back(networkOutput(StreamTarget::Protocol::Udp));
+        outputs.push_back(networkOutput(StreamTarget::Protocol::Srt));
         outputs.push_back(nullOutput(QString::fromLatin1(kRendererNull)));
     }
     for (const QString& name : namesFromEnvironment(kEnvExtraRenderers))
@@ -108,20 +159,6 @@ std::vector<OutputDevice> listOutputs() {
         seen.insert(name);
     }
     return outputs;
-}
-
-// A window sink that can open a window here, or nullptr. autovideosink is not used: on a machine
-// without a display it goes on to sinks that crash the process (DirectFB) instead of failing.
-const char* screenSink() {
-    for (const char* factory : {"xvimagesink", "ximagesink", "waylandsink"}) {
-        if (!elementExists(factory)) continue;
-        ElementPtr sink = adopt(gst_element_factory_make(factory, nullptr));
-        if (!sink) continue;
-        const bool opens = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-        gst_element_set_state(sink.get(), GST_STATE_NULL);
-        if (opens) return factory;
-    }
-    return nullptr;
 }
 
 QString capsText(const CapsPtr& caps) {
@@ -173,7 +210,19 @@ struct Renderer::Impl {
     }
 
     void startOn(Object* source);
+    // The network address of the current device: its parameters, or its defaults. Throws Error.
+    StreamTarget target() const {
+        const OutputDevice* d = device();
+        const auto protocol =
+            d->kind == OutputKind::Udp ? StreamTarget::Protocol::Udp : StreamTarget::Protocol::Srt;
+        return StreamTarget::parse(protocol, parameters);
+    }
     void restartIfRunning();
+    void closeOutput() {
+        if (!output) return;
+        output->close();
+        if (auto* screen = dynamic_cast<Preview*>(output.get())) screen->setFullScreen(QString(), false, 0);
+    }
     void forward(const QString& event, const QString& detail);
 
     Renderer* const self;
@@ -181,7 +230,8 @@ struct Renderer::Impl {
     int current = 0;
     FormatSide formats;  // the output formats of the current device
     // The output of the current (or last) run; kept after close so its readings stay readable.
-    std::unique_ptr<PipelineConsumer> output;
+    std::unique_ptr<Object> output;
+    QString parameters;        // given with the choice of the current device; empty: its defaults
     Object* source = nullptr;  // while running
 };
 
@@ -200,6 +250,7 @@ void Renderer::Impl::startOn(Object* producer) {
                               .arg(videoCapsText(vFormat, d->kind));
     QString videoChain;
     QString audioChain;
+    std::optional<StreamTarget> network;
     const QString audioCaps = aFormats.empty() ? QString()
                                                : QStringLiteral("audioconvert ! audioresample ! %1 ! ")
                                                      .arg(capsText(audioCapsOf(formats.audio())));
@@ -215,29 +266,29 @@ void Renderer::Impl::startOn(Object* producer) {
                                              .arg(sync);
             break;
         }
-        case OutputKind::Screen: {
-            const char* window = screenSink();
-            if (window == nullptr)
-                throw Error(
-                    QStringLiteral("The output \"%1\" finds no screen to open its window on.").arg(d->name));
-            videoChain = scale + QStringLiteral("videoconvert ! %1 sync=%2").arg(QLatin1String(window), sync);
-            const char* speakers = systemAudioSink();
-            if (!audioCaps.isEmpty())
-                audioChain =
-                    audioCaps + QStringLiteral("%1 sync=%2")
-                                    .arg(QLatin1String(speakers != nullptr ? speakers : "fakesink"), sync);
+        case OutputKind::Screen:
             break;
-        }
         case OutputKind::Null:
             videoChain = scale + QStringLiteral("fakesink sync=%1").arg(sync);
             if (!audioCaps.isEmpty()) audioChain = audioCaps + QStringLiteral("fakesink sync=%1").arg(sync);
             break;
+        case OutputKind::Udp:
+        case OutputKind::Srt:
+            network = target();
+            break;
     }
 
-    if (output) output->close();
+    closeOutput();
     source = nullptr;
     try {
-        output = std::make_unique<PipelineConsumer>(videoChain, audioChain);
+        if (d->kind == OutputKind::Screen)
+            output = std::make_unique<Preview>();
+        else if (network)
+            output = std::make_unique<StreamOutput>(*network, vFormat,
+                                                    aFormats.empty() ? AudioFormat{} : formats.audio(),
+                                                    sync == QLatin1String("true"));
+        else
+            output = std::make_unique<PipelineConsumer>(videoChain, audioChain);
     } catch (const Error& error) {
         throw Error(QStringLiteral("The output \"%1\" cannot be made: %2").arg(d->name, error.message()));
     }
@@ -251,6 +302,11 @@ void Renderer::Impl::startOn(Object* producer) {
     };
     output->addEventSink(std::make_shared<Forward>(this), 0);
     try {
+        if (auto* screen = dynamic_cast<Preview*>(output.get())) {
+            // The program's own picture widget, full screen on the monitor, sound on the speakers.
+            screen->enable(QString(), !aFormats.empty(), true);
+            screen->setFullScreen(QString(), true, d->monitor);
+        }
         output->start(producer);
     } catch (const Error& error) {
         throw Error(QStringLiteral("The output \"%1\" could not start: %2").arg(d->name, error.message()));
@@ -276,7 +332,7 @@ void Renderer::start(Object* source) { d_->startOn(source); }
 
 void Renderer::close() {
     d_->source = nullptr;
-    if (d_->output) d_->output->close();
+    d_->closeOutput();
 }
 
 int Renderer::state() const { return d_->output ? d_->output->state() : kStateClosed; }
@@ -289,7 +345,7 @@ DeviceEntry Renderer::deviceAt(const QString& type, int index) const {
     if (index < 0 || index >= deviceCount(type))
         throw Error(QStringLiteral("There is no entry %1 in the \"%2\" list.").arg(index).arg(type));
     const OutputDevice& device = d_->devices[static_cast<std::size_t>(index)];
-    return {device.name, device.description};
+    return {device.name, device.description, device.defaultParameters};
 }
 
 void Renderer::selectDevice(const QString& type, const QString& name) {
@@ -300,19 +356,38 @@ void Renderer::selectDevice(const QString& type, const QString& name) {
     if (found == d_->devices.end())
         throw Error(QStringLiteral("There is no output device named \"%1\".").arg(name));
     d_->current = static_cast<int>(found - d_->devices.begin());
+    d_->parameters.clear();
     d_->restartIfRunning();
 }
 
 void Renderer::selectDevice(const QString& type, const QString& name, const QString& parameters) {
-    if (!parameters.trimmed().isEmpty())
+    const QString given = parameters.trimmed();
+    if (given.isEmpty()) {
+        selectDevice(type, name);
+        return;
+    }
+    const auto found = std::find_if(d_->devices.begin(), d_->devices.end(),
+                                    [&](const OutputDevice& device) { return device.name == name; });
+    if (type != kDeviceRenderer || found == d_->devices.end()) {
+        selectDevice(type, name);  // says what is wrong
+        return;
+    }
+    if (found->kind != OutputKind::Udp && found->kind != OutputKind::Srt)
         throw Error(
             QStringLiteral("The output device \"%1\" takes no parameters (\"%2\").").arg(name, parameters));
-    selectDevice(type, name);
+    // Checked before anything changes, so a bad text leaves the current choice as it was.
+    StreamTarget::parse(
+        found->kind == OutputKind::Udp ? StreamTarget::Protocol::Udp : StreamTarget::Protocol::Srt, given);
+    d_->current = static_cast<int>(found - d_->devices.begin());
+    d_->parameters = given;
+    d_->restartIfRunning();
 }
 
 DeviceEntry Renderer::currentDevice(const QString& type) const {
     const OutputDevice* device = type == kDeviceRenderer ? d_->device() : nullptr;
-    return device != nullptr ? DeviceEntry{device->name, device->description} : DeviceEntry{};
+    if (device == nullptr) return DeviceEntry{};
+    const bool network = device->kind == OutputKind::Udp || device->kind == OutputKind::Srt;
+    return {device->name, device->description, network ? d_->target().text() : QString()};
 }
 
 int Renderer::videoFormatCount(int side) const { return d_->formats.videoCount(side); }
@@ -349,7 +424,8 @@ bool Renderer::propertyChanged(const QString& name, const QString& value) {
 }
 
 std::optional<QString> Renderer::computedProperty(const QString& name) const {
-    if (name == kPropStatVideoFrames || name == kPropStatAudioBuffers)
+    if (name == kPropStatVideoFrames || name == kPropStatAudioBuffers || name == kPropStatBytesSent ||
+        name == kPropStatConnected)
         return d_->output ? d_->output->property(name) : QStringLiteral("0");
     return std::nullopt;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The output device: sends a producer (the live source or the player) to an output — a Decklink card's
-// output when one is fitted, a window on the screen ("Screen"), or nowhere ("Null output", which
-// takes the media at the output's pace and drops it, for machines without a card). It is a consumer
-// like the previews: it starts, stops and fails without disturbing its producer.
+// output when one is fitted, a window on the screen ("Screen"), a network stream ("UDP MPEG-TS", "SRT":
+// H.264 and AAC in an MPEG transport stream, see stream_output.h), or nowhere ("Null output", which
+// takes the media at the output's pace and drops it). It is a consumer like the previews: it starts,
+// stops and fails without disturbing its producer.
 //
-// Devices are of the type "renderer". Cards are listed first, then the built-in outputs. For tests
+// Devices are of the type "renderer". Cards are listed first, by the card's own name, then the
+// built-in outputs. The network outputs take their address and port as device parameters (defaults:
+// "UDP MPEG-TS" sends to 127.0.0.1 port 5004, "SRT" listens on port 8888). For tests
 // of the program, two environment variables, read when a renderer is made, shape the list with extra
 // null outputs: VARNEL_RENDERERS="A,B" makes the list exactly those outputs (set and empty: no output
 // at all), VARNEL_EXTRA_RENDERERS="A,B" adds them after the others. Both are comma-separated names.
@@ -30,6 +33,8 @@ inline constexpr const char* kPropRateControl = "rate-control";
 
 inline constexpr const char* kRendererScreen = "Screen";
 inline constexpr const char* kRendererNull = "Null output";
+inline constexpr const char* kRendererUdp = "UDP MPEG-TS";
+inline constexpr const char* kRendererSrt = "SRT";
 
 inline constexpr const char* kEnvRenderers = "VARNEL_RENDERERS";
 inline constexpr const char* kEnvExtraRenderers = "VARNEL_EXTRA_RENDERERS";
@@ -50,7 +55,8 @@ public:
     DeviceEntry deviceAt(const QString& type, int index) const override;
     // Makes the output named `name` current; a running output moves to it at once.
     void selectDevice(const QString& type, const QString& name) override;
-    // The same; the outputs take no parameters, so `parameters` must be empty (else Error).
+    // The same with the device's parameters (network outputs only; empty: the device's defaults).
+    // Throws Error for parameters the device cannot take, leaving the current choice as it was.
     void selectDevice(const QString& type, const QString& name, const QString& parameters);
     DeviceEntry currentDevice(const QString& type) const override;
 

@@ -12,7 +12,8 @@
 // Properties: "play_while_rec" is kept and has no effect (previews always go on while recording);
 // "embed_cc" ("true"/"1", the default) keeps the closed captions the source carries with its pictures
 // so that encoders that carry captions (x264enc: CEA-708 in the H.264 stream) write them; "false"/"0"
-// leaves them out. Sources without captions (the built-in test pattern) have nothing to write.
+// leaves them out. The built-in test pattern carries captions while the live source captures them, so
+// a recording of it plays back with them.
 // "rate_control" and "pull_mode" are kept for the callers that set them: a writer always follows the
 // producer's own pace. "stat::video_time" is the video recorded so far in seconds ("12.345"): every
 // picture the writer has taken, all of which are in the file once it is finished (the encoder and

@@ -16,6 +16,9 @@ inline constexpr const char* kDeviceAudioLine = "audio::line-in";
 struct DeviceEntry {
     QString name;  // what the lists show and what select takes
     QString description;
+    // Devices that take parameters (a network output's address and port): the ones in force, or for a
+    // list entry the ones used when none are given; empty for the others.
+    QString parameters;
 };
 
 class DeviceControl {

@@ -20,6 +20,7 @@
 #include "engine/player/playlist.h"
 #include "engine/player/scrub_control.h"
 #include "engine/player/task_thread.h"
+#include "engine/player/waveform_overlay.h"
 
 namespace engine {
 
@@ -131,6 +132,7 @@ struct Player::Impl {
     std::atomic<double> position{0.0};
     std::atomic<bool> deliverPreroll{false};
     std::atomic<bool> firstDelivered{false};
+    WaveformOverlay waveform;
 
     // End of item, late failures and scrub follow-ups are handled there, off the streaming threads,
     // which cannot stop or seek their own pipeline. Last, so that it stops before the rest goes.
@@ -346,7 +348,12 @@ void Player::Impl::onSample(std::uint64_t gen, bool item, MediaKind kind, GstSam
         if (!GST_CLOCK_TIME_IS_VALID(running)) return;
         when = gst_element_get_base_time(sink) + running;
     }
-    SamplePtr delivered = timeline.restamp(kind, sample, when);
+    SamplePtr drawn;
+    if (kind == MediaKind::Audio)
+        waveform.onAudio(sample);
+    else
+        drawn = waveform.draw(sample);
+    SamplePtr delivered = timeline.restamp(kind, drawn ? drawn.get() : sample, when);
     if (!delivered) return;
     hub->deliver(kind, delivered.get());
     if (item && kind == MediaKind::Video) {
@@ -557,6 +564,11 @@ void Player::close() {
 }
 
 int Player::state() const { return d_->mode; }
+
+bool Player::propertyChanged(const QString& name, const QString& value) {
+    if (name == QLatin1String(kPropOverlayWaveform)) d_->waveform.setOn(isTrue(value));
+    return true;
+}
 
 std::shared_ptr<ProducerHub> Player::producerHub() const { return d_->hub; }
 

@@ -41,10 +41,12 @@ inline constexpr int kStateStopped = 1;
 
 // Properties the player acts on: "loop" ("true"/"false", "1"/"0").
 inline constexpr const char* kPropLoop = "loop";
-// Properties accepted and kept for the export and the overlays; the player always converts the frame
-// rate to its output format and never drops frames for its consumers, so these change nothing.
+// Properties accepted and kept for the export; the player always converts the frame rate to its output
+// format and never drops frames for its consumers, so these change nothing.
 inline constexpr const char* kPropActiveFrc = "active_frc";
 inline constexpr const char* kPropPreviewDropFrames = "preview.drop_frames";
+// "1"/"true": a waveform of the sound drawn over the picture every consumer receives (while sound
+// plays; silence draws nothing). "0" (the default): none.
 inline constexpr const char* kPropOverlayWaveform = "object::overlay_waveform";
 
 // The built-in background: SMPTE colour bars. An empty name clears the background to black.
@@ -128,6 +130,9 @@ public:
     // One audio track while an item with sound is playing or paused; none otherwise.
     int audioTrackCount() const override;
     AudioTrackLevel audioTrack(int index) const override;
+
+protected:
+    bool propertyChanged(const QString& name, const QString& value) override;
 
 private:
     struct Impl;
