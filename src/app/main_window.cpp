@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/title_strip.h"
+#include "capture/delay_controller.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_controller.h"
@@ -141,6 +142,9 @@ TFrmPrincipal::~TFrmPrincipal() {
     player_ = nullptr;
     delete recording_;
     recording_ = nullptr;
+    // Its handlers reach the live source, which goes with the desk.
+    delete delay_;
+    delay_ = nullptr;
     delete browser_;
     browser_ = nullptr;
     // Before the storage page: it watches the page's widgets, which would call it while they go.

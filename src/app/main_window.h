@@ -30,6 +30,7 @@ class PlayerPanel;
 class PlayerSettingsGroup;
 }  // namespace playback
 namespace capture {
+class DelayController;
 class LivePreviewController;
 class RecordingController;
 }  // namespace capture
@@ -152,6 +153,7 @@ public:
     // output switch and the list are disabled.
     void fillRendererList();
     capture::LivePreviewController* livePreview() const { return livePreview_; }
+    capture::DelayController* delayBuffer() const { return delay_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -207,6 +209,7 @@ private:
     catalogue::CatalogueBrowser* browser_ = nullptr;         // child QObject
     setup::TFrmSetup* setup_ = nullptr;                      // child window, made on first use and kept
     capture::LivePreviewController* livePreview_ = nullptr;  // child QObject
+    capture::DelayController* delay_ = nullptr;              // child QObject
     QWidget* splash_ = nullptr;
     std::function<void(QDialog*)> modalRunner_;
     bool created_ = false;

@@ -23,6 +23,7 @@
 #include "app/release.h"
 #include "app/title_strip.h"
 #include "app/varnel_application.h"
+#include "capture/delay_controller.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_controller.h"
@@ -136,6 +137,7 @@ void TFrmPrincipal::createControllers() {
     controls.panelPreviewRec = panelPreviewRec();
     controls.checkBoxAudioPlay = playerSettingsGroup()->checkBoxAudioPlay();
     livePreview_ = new capture::LivePreviewController(desk_, controls, this);
+    delay_ = new capture::DelayController(desk_, desk_.liveSource(), recSettingsGroup(), TimerDelay(), this);
 }
 
 void TFrmPrincipal::fillRendererList() {
