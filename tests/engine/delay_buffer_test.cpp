@@ -8,12 +8,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
 
 #include "engine/consumers/preview.h"
+#include "engine/consumers/preview_widget.h"
 #include "engine/consumers/writer.h"
 #include "engine/sources/live_source.h"
 #include "support/frame_stamp.h"
@@ -104,16 +106,20 @@ TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     engine::Writer writer;
     const QString past = dir.filePath("past.avi");
     writer.setOutput(past, QString());
-    const std::int64_t liveAtRec = liveFrame(*source);
+    // REC is the time the writer's start takes: the live frame before it and after it.
+    const std::int64_t liveBeforeRec = liveFrame(*source);
     writer.start(source.get());
+    const std::int64_t liveAfterRec = liveFrame(*source);
     ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 3.0; }, 20000));
     writer.close();
     const double recorded = videoTime(writer);
 
     const std::vector<std::int64_t> stamps = fileStamps(past);
     ASSERT_FALSE(stamps.empty());
-    EXPECT_NEAR(static_cast<double>(liveAtRec - stamps.front()), 5 * kRate, 2.0)
-        << "live " << liveAtRec << ", first recorded " << stamps.front();
+    const double back = 5 * kRate;
+    EXPECT_GE(static_cast<double>(stamps.front()), liveBeforeRec - back - 2.0);
+    EXPECT_LE(static_cast<double>(stamps.front()), liveAfterRec - back + 2.0)
+        << "live " << liveBeforeRec << " to " << liveAfterRec << ", first recorded " << stamps.front();
     EXPECT_TRUE(breaks(stamps).empty());
     // STOP comes at the first tick past 3 s: the file is as long as what the writer took.
     EXPECT_NEAR(recorded, 3.0, 0.35);
@@ -188,17 +194,96 @@ TEST(DelayBuffer, OwnsItsFileFromSwitchOnToSwitchOff) {
         engine::Writer writer;
         const QString file = dir.filePath("from_disk.avi");
         writer.setOutput(file, QString());
-        const std::int64_t liveAtRec = liveFrame(*source);
+        const std::int64_t liveBeforeRec = liveFrame(*source);
         writer.start(source.get());
+        const std::int64_t liveAfterRec = liveFrame(*source);
         ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 1.0; }, 20000));
         writer.close();
         const std::vector<std::int64_t> stamps = fileStamps(file);
         ASSERT_FALSE(stamps.empty());
-        EXPECT_NEAR(static_cast<double>(liveAtRec - stamps.front()), 2 * kRate, 2.0);
+        EXPECT_GE(static_cast<double>(stamps.front()), liveBeforeRec - 2 * kRate - 2.0);
+        EXPECT_LE(static_cast<double>(stamps.front()), liveAfterRec - 2 * kRate + 2.0);
         EXPECT_TRUE(breaks(stamps).empty());
         EXPECT_TRUE(QFile::exists(path));
     }
     EXPECT_FALSE(QFile::exists(path)) << "removed when the source goes";
+}
+
+// The stamp of the picture a preview shows now; -1 when it cannot be read.
+std::int64_t shownStamp(engine::Preview& preview) {
+    const QImage image = preview.widget()->grab().toImage();
+    if (image.width() < 64 || image.height() < 8) return -1;
+    unsigned char blocks[32];
+    for (int i = 0; i < 32; ++i)
+        blocks[i] = static_cast<unsigned char>(qGray(image.pixel((2 * i + 1) * image.width() / 64, 2)));
+    return testing_support::stampFromBlocks(blocks);
+}
+
+// The live picture follows real time or the delay, as chosen, while a writer takes the delay.
+TEST(DelayBuffer, PreviewShowsRealTimeOrTheDelayAsChosen) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    QWidget host;
+    host.resize(320, 240);
+    host.show();
+    engine::Preview preview;
+    preview.setWindow(&host);
+    source->start();
+    preview.start(source.get());
+    switchOn(*source, dir.filePath("live.sbe"));
+    ASSERT_TRUE(waitForBuffered(*source, 3.5));
+    source->setProperty(engine::kPropDelayTime, "3");
+    struct Case {
+        const char* livePreview;
+        double lag;  // frames behind the live source
+    } cases[] = {{"true", 0}, {"false", 3 * kRate}, {"true", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.livePreview);
+        source->setProperty(engine::kPropDelayLivePreview, c.livePreview);
+        std::int64_t shown = -1, live = -1;
+        const bool follows = waitUntil(
+            [&] {
+                shown = shownStamp(preview);
+                live = liveFrame(*source);
+                return shown >= 0 && std::abs(static_cast<double>(live - shown) - c.lag) <= 8;
+            },
+            10000);
+        EXPECT_TRUE(follows) << "live " << live << ", shown " << shown;
+    }
+}
+
+int openDescriptors() {
+    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+// Switched on and off a hundred times on a running source, with a picture through each time: the
+// open descriptors end as they were and no buffer file is left.
+TEST(DelayBuffer, HundredSwitchesLeaveNothingBehind) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    const QString path = dir.filePath("TimeDelay/live.sbe");
+    switchOn(*source, path);
+    ASSERT_TRUE(waitForBuffered(*source, 0.2));
+    source->setProperty(engine::kPropDelayEnabled, "false");
+    const int before = openDescriptors();
+    for (int i = 0; i < 100; ++i) {
+        source->setProperty(engine::kPropDelayEnabled, "true");
+        ASSERT_TRUE(waitUntil([&] { return number(*source, engine::kPropDelayAvailable) > 0; }, 10000)) << i;
+        source->setProperty(engine::kPropDelayEnabled, "false");
+    }
+    const int after = openDescriptors();
+    EXPECT_LE(after, before);
+    if (after > before) {
+        QStringList targets;
+        for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+            targets << fd.symLinkTarget();
+        targets.sort();
+        targets.removeDuplicates();
+        ADD_FAILURE() << targets.join(", ").toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(source->state(), engine::kStateRunning);
 }
 
 // A mounted tmpfs, unmounted when the test ends; empty when this machine does not allow mounting.
@@ -219,7 +304,7 @@ struct SmallDisk {
 // buffer holds less than the time it has been on.
 TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
     QTemporaryDir dir;
-    SmallDisk disk(dir.filePath("small"), "3m");
+    SmallDisk disk(dir.filePath("small"), "1m");
     if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount rights)";
 
     auto source = makeTestSource();
@@ -229,8 +314,8 @@ TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
     engine::Preview preview;
     preview.setWindow(&host);
     preview.start(source.get());
-    source->setProperty(engine::kPropDelayBufferSizeMem, "1M");
     switchOn(*source, disk.path + "/TimeDelay/live.sbe");
+    source->setProperty(engine::kPropDelayBufferSizeMem, "100K");
     source->setProperty(engine::kPropDelayQuality, "100");
     QElapsedTimer on;
     on.start();
@@ -245,13 +330,13 @@ TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
 
     const double written = videoTime(writer);
     const std::uint64_t shown = preview.property(engine::kPropStatVideoFrames).toULongLong();
-    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= written + 4.0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= written + 6.0; }, 30000));
     EXPECT_GE(preview.property(engine::kPropStatVideoFrames).toULongLong(), shown + 60);
     EXPECT_EQ(writer.state(), engine::kStateRunning);
     EXPECT_EQ(source->state(), engine::kStateRunning);
     const double held = number(*source, engine::kPropDelayAvailable);
     EXPECT_GT(held, 0.0);
-    EXPECT_LT(held, on.elapsed() / 1000.0 - 2.0) << "the buffer holds less than the time it has been on";
+    EXPECT_LT(held, on.elapsed() / 1000.0 - 3.0) << "the buffer holds less than the time it has been on";
     writer.close();
     EXPECT_NEAR(fileSeconds(dir.filePath("while_full.avi")), videoTime(writer), 0.3);
 }

@@ -92,6 +92,8 @@ struct DelayBuffer::Impl {
 
     void enable();
     void disable();
+    // Switches off and lets the compressor and decompressor go.
+    void release();
     GstClockTime effectiveDelay() const;
     std::shared_ptr<Codec> codecFor(GstCaps* caps);
     std::shared_ptr<Codec> build(GstCaps* caps);
@@ -144,15 +146,17 @@ void DelayBuffer::Impl::disable() {
         realTime = previewRealTime;
     }
     hub->setDelayRouting(false, realTime);
-    std::shared_ptr<Codec> old;
-    {
-        std::lock_guard lock(codecMutex);
-        old = std::move(codec);
-        refusedCaps.reset();
-    }
-    old.reset();
+    // The compressor and decompressor stay, idle, for the next switch-on: an operator switching back
+    // and forth costs no pipeline builds.
     std::lock_guard lock(mutex);
     ring.close();
+}
+
+void DelayBuffer::Impl::release() {
+    disable();
+    std::shared_ptr<Codec> old;
+    std::lock_guard lock(codecMutex);
+    old = std::move(codec);
 }
 
 GstClockTime DelayBuffer::Impl::effectiveDelay() const {
@@ -346,7 +350,7 @@ void DelayBuffer::Impl::audio(GstSample* sample, GstBuffer* buffer) {
 
 DelayBuffer::DelayBuffer(std::shared_ptr<ProducerHub> hub) : d_(std::make_unique<Impl>(std::move(hub))) {}
 
-DelayBuffer::~DelayBuffer() { d_->disable(); }
+DelayBuffer::~DelayBuffer() { d_->release(); }
 
 bool DelayBuffer::apply(const QString& name, const QString& value) {
     if (name == QLatin1String(kPropDelayEnabled)) {
