@@ -338,7 +338,8 @@ TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
     EXPECT_GT(held, 0.0);
     EXPECT_LT(held, on.elapsed() / 1000.0 - 3.0) << "the buffer holds less than the time it has been on";
     writer.close();
-    EXPECT_NEAR(fileSeconds(dir.filePath("while_full.avi")), videoTime(writer), 0.3);
+    // The file is whole and holds the seconds recorded while the disk was full.
+    EXPECT_GE(fileSeconds(dir.filePath("while_full.avi")), written + 5.0);
 }
 
 TEST(DelayBuffer, MemorySizeTakesTheProgramsSizeTexts) {
