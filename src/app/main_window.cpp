@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/title_strip.h"
+#include "capture/delay_controller.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_controller.h"
@@ -143,10 +144,15 @@ TFrmPrincipal::~TFrmPrincipal() {
     livePreview_ = nullptr;
     delete clipExport_;  // it asks the player group for the working cues
     clipExport_ = nullptr;
+    delete playerOutput_;  // it holds a plug-in of the player's preview
+    playerOutput_ = nullptr;
     delete player_;
     player_ = nullptr;
     delete recording_;
     recording_ = nullptr;
+    // Its handlers reach the live source, which goes with the desk.
+    delete delay_;
+    delay_ = nullptr;
     delete browser_;
     browser_ = nullptr;
     // Before the storage page: it watches the page's widgets, which would call it while they go.

@@ -31,6 +31,7 @@ class PlayerPanel;
 class PlayerSettingsGroup;
 }  // namespace playback
 namespace capture {
+class DelayController;
 class LivePreviewController;
 class RecordingController;
 }  // namespace capture
@@ -159,6 +160,7 @@ public:
     // output switch and the list are disabled.
     void fillRendererList();
     capture::LivePreviewController* livePreview() const { return livePreview_; }
+    capture::DelayController* delayBuffer() const { return delay_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -226,6 +228,7 @@ private:
     capture::LivePreviewController* livePreview_ = nullptr;  // child QObject
     exporting::ClipExport* clipExport_ = nullptr;            // child QObject
     RecordingRepair* repair_ = nullptr;                      // child QObject, made at the first show
+    capture::DelayController* delay_ = nullptr;              // child QObject
     QWidget* splash_ = nullptr;
     std::function<void(QDialog*)> modalRunner_;
     bool created_ = false;

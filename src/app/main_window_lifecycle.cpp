@@ -30,6 +30,7 @@
 #include "app/varnel_application.h"
 #include "app/window_frame.h"
 #include "capture/audio_remap_switch.h"
+#include "capture/delay_controller.h"
 #include "capture/live_preview_controller.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_controller.h"
@@ -174,6 +175,7 @@ void TFrmPrincipal::createControllers() {
     livePreview_ = new capture::LivePreviewController(desk_, controls, this);
     // A child of the window, which keeps it for the whole run.
     new capture::AudioRemapSwitch(desk_, recordingPanel()->CHKAudioRemap(), this);
+    delay_ = new capture::DelayController(desk_, desk_.liveSource(), recSettingsGroup(), TimerDelay(), this);
 }
 
 void TFrmPrincipal::fillRendererList() {

@@ -68,6 +68,7 @@ Preview::Impl::Impl(Preview* owner) : self(owner) {
         },
         [owner](const QString& event, const QString& detail) { owner->raiseEvent(event, detail); },
         ConsumerCore::Queues{});
+    core->setPreview(true);
     core->setMedia(video, audio);
     canvas->onTargetSizeChanged = [this](QSize size) { applyTargetSize(size); };
     canvas->onEscape = [this] { self->setFullScreen(QString(), false, 0); };

@@ -75,6 +75,11 @@ public:
     // it goes, as a delivery in flight may still hold the core.
     void forgetOwner();
 
+    // A preview follows its producer's choice between real time and delayed pictures; set before
+    // start().
+    void setPreview(bool preview) { preview_ = preview; }
+    bool isPreview() const { return preview_; }
+
     // kStateRunning while attached (also while the producer is stopped), else kStateClosed.
     int state() const { return state_.load(); }
     std::uint64_t videoFrames() const { return videoFrames_.load(); }
@@ -116,6 +121,7 @@ private:
     std::weak_ptr<ProducerHub> hub_;
     bool wantVideo_ = true;
     bool wantAudio_ = true;
+    bool preview_ = false;
     std::atomic<int> state_;
     std::atomic<bool> failed_{false};
     std::atomic<bool> started_{false};

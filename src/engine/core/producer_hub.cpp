@@ -87,11 +87,21 @@ std::vector<std::shared_ptr<ConsumerCore>> ProducerHub::snapshot() const {
     return consumers_;
 }
 
-void ProducerHub::deliver(MediaKind kind, GstSample* sample) {
+void ProducerHub::deliver(MediaKind kind, GstSample* sample, Feed feed) {
     // Pushing happens outside the lock: a consumer failing on its own thread detaches itself, and that
     // must never wait for a delivery to the others.
-    if (kind == MediaKind::Video) captions_->onVideo(gst_sample_get_buffer(sample));
-    for (const std::shared_ptr<ConsumerCore>& consumer : snapshot()) consumer->push(kind, sample);
+    if (kind == MediaKind::Video && feed == Feed::RealTime) captions_->onVideo(gst_sample_get_buffer(sample));
+    const bool delayed = delayed_.load();
+    const bool previewRealTime = previewRealTime_.load();
+    for (const std::shared_ptr<ConsumerCore>& consumer : snapshot()) {
+        const bool takesDelayed = delayed && !(previewRealTime && consumer->isPreview());
+        if (takesDelayed == (feed == Feed::Delayed)) consumer->push(kind, sample);
+    }
+}
+
+void ProducerHub::setDelayRouting(bool delayed, bool previewRealTime) {
+    previewRealTime_ = previewRealTime;
+    delayed_ = delayed;
 }
 
 }  // namespace engine

@@ -13,12 +13,16 @@
 // streaming threads; detach() and producerStopped() on any thread.
 //
 // The player uses the same hub: it decodes its items into appsinks that synchronise to its clock (so
-// it runs in real time) and delivers here, raising "EOF" after its last item. A delay buffer fits the
-// same shape: a second hub inside the live source, fed from the ring file's reader, handed to its
-// consumers while the delay is on.
+// it runs in real time) and delivers here, raising "EOF" after its last item.
+//
+// A producer with a time-delay buffer delivers two feeds: real time and delayed. While the delay is
+// on, consumers take the delayed feed, except previews while they are set to follow real time; while
+// it is off, everyone takes real time. Both feeds carry the producer's own timestamps of the present
+// moment, so a consumer that changes feed sees no gap.
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,6 +36,7 @@ namespace engine {
 class ConsumerCore;
 
 enum class MediaKind { Video, Audio };
+enum class Feed { RealTime, Delayed };
 
 // What a producer delivers, known before its first buffer, so consumers can build their pipelines.
 struct StreamLayout {
@@ -70,8 +75,10 @@ public:
     ProducerTiming timing() const;
     std::size_t consumerCount() const;
 
-    // Hands one sample to every attached consumer; streaming thread.
-    void deliver(MediaKind kind, GstSample* sample);
+    // Hands one sample of `feed` to every attached consumer that takes that feed; streaming thread.
+    void deliver(MediaKind kind, GstSample* sample, Feed feed = Feed::RealTime);
+    // Which consumers take the delayed feed (see above); any thread.
+    void setDelayRouting(bool delayed, bool previewRealTime);
 
     const std::shared_ptr<LevelStore>& levels() const { return levels_; }
     // Closed captions carried by the video; reset when the producer stops.
@@ -87,6 +94,8 @@ private:
     GstClockTime latency_ = 0;
     StreamLayout layout_;
     bool running_ = false;
+    std::atomic<bool> delayed_{false};
+    std::atomic<bool> previewRealTime_{false};
     std::shared_ptr<LevelStore> levels_;
     std::shared_ptr<Cea608Feed> captions_;
 };

@@ -11,6 +11,7 @@
 #include "engine/core/error.h"
 #include "engine/core/format_caps.h"
 #include "engine/core/gst_handles.h"
+#include "engine/sources/frame_stamp.h"
 #include "engine/sources/test_tone.h"
 
 namespace engine {
@@ -93,6 +94,8 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
             link(filter, clock);
             // Like a card's test signal, the pattern carries captions when captions are captured.
             if (options.captureCaptions) addTestCaptions(clock);
+            // The frame count across the top, so any copy of a picture tells which moment it shows.
+            addFrameStamp(clock);
             return clock;
         }
         case DeviceBackend::Decklink: {

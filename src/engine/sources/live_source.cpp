@@ -14,6 +14,7 @@
 #include "engine/core/text.h"
 #include "engine/sources/audio_channel_map.h"
 #include "engine/sources/capture_branch.h"
+#include "engine/sources/delay_buffer.h"
 #include "engine/sources/device_catalog.h"
 #include "engine/sources/live_source_config.h"
 
@@ -89,6 +90,9 @@ struct LiveSource::Impl {
 
     LiveSource* const self;
     std::shared_ptr<ProducerHub> hub = std::make_shared<ProducerHub>();
+    // Every sample goes to the consumers through the delay buffer, which passes real time on when off.
+    DelayBuffer delay{hub};
+    std::atomic<std::uint64_t> videoFrames{0};  // since the capture started
     RunningPipeline pipeline;
     QString videoName;  // empty: the default device
     QString videoLine;
@@ -160,6 +164,8 @@ void LiveSource::Impl::build() {
     handlers.level = [this](const double* peaks, int channels) { hub->levels()->update(0, peaks, channels); };
     built.watch(std::move(handlers));
     firstBuffer = false;
+    videoFrames = 0;
+    delay.restart();
     trackName = aDevice.name;
     hub->levels()->reset(1);
     state = kStateRunning;
@@ -213,7 +219,8 @@ GstFlowReturn LiveSource::Impl::onVideoSample(GstAppSink* sink, gpointer data) {
     auto* d = static_cast<Impl*>(data);
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     if (!sample) return GST_FLOW_OK;
-    d->hub->deliver(MediaKind::Video, sample.get());
+    d->videoFrames.fetch_add(1);
+    d->delay.deliver(MediaKind::Video, sample.get());
     if (!d->firstBuffer.exchange(true)) d->self->raiseEvent(QString::fromLatin1(kEventStarted));
     return GST_FLOW_OK;
 }
@@ -221,7 +228,7 @@ GstFlowReturn LiveSource::Impl::onVideoSample(GstAppSink* sink, gpointer data) {
 GstFlowReturn LiveSource::Impl::onAudioSample(GstAppSink* sink, gpointer data) {
     auto* d = static_cast<Impl*>(data);
     SamplePtr sample(gst_app_sink_pull_sample(sink));
-    if (sample) d->hub->deliver(MediaKind::Audio, sample.get());
+    if (sample) d->delay.deliver(MediaKind::Audio, sample.get());
     return GST_FLOW_OK;
 }
 
@@ -257,6 +264,7 @@ bool LiveSource::propertyChanged(const QString& name, const QString& value) {
         }
         return true;
     }
+    if (name.startsWith(QLatin1String(kPropDelayPrefix))) return d_->delay.apply(name, value);
     // Only a card that captures ancillary data acts on these, and only when it opens.
     if (!name.startsWith(QLatin1String("device::")) || d_->state != kStateRunning) return true;
     if (d_->videoDevice().backend != DeviceBackend::Decklink) return true;
@@ -266,6 +274,12 @@ bool LiveSource::propertyChanged(const QString& name, const QString& value) {
         wanted.captureAncillary != running.captureAncillary || wanted.tenBit != running.tenBit)
         d_->restartIfRunning();
     return true;
+}
+
+std::optional<QString> LiveSource::computedProperty(const QString& name) const {
+    if (name == QLatin1String(kPropStatVideoFrames)) return QString::number(d_->videoFrames.load());
+    if (name.startsWith(QLatin1String(kPropDelayPrefix))) return d_->delay.reading(name);
+    return std::nullopt;
 }
 
 std::shared_ptr<ProducerHub> LiveSource::producerHub() const { return d_->hub; }

@@ -30,6 +30,22 @@ inline constexpr const char* kPropOutput10Bit = "device::output.10bit";
 // commas is refused.
 inline constexpr const char* kPropAudioChannels = "object::audio_channels";
 
+// The time-delay buffer: while enabled, what the source delivers to its consumers (writers, outputs,
+// and previews unless "live_preview" is "true") runs "time" seconds behind real time, within the
+// "available" seconds held; "quality" (20-100) is the compression of the pictures kept,
+// "buffer_path" the ring file (its folder made when missing, the file removed when the buffer goes
+// off), "buffer_size_mem" the newest part also held in memory ("100M").
+inline constexpr const char* kPropDelayPrefix = "object::mdelay.";
+inline constexpr const char* kPropDelayEnabled = "object::mdelay.enabled";
+inline constexpr const char* kPropDelayLivePreview = "object::mdelay.live_preview";
+inline constexpr const char* kPropDelayBufferPath = "object::mdelay.buffer_path";
+inline constexpr const char* kPropDelayBufferSizeMem = "object::mdelay.buffer_size_mem";
+inline constexpr const char* kPropDelayQuality = "object::mdelay.quality";
+inline constexpr const char* kPropDelayTime = "object::mdelay.time";
+inline constexpr const char* kPropDelayAvailable = "object::mdelay.available";
+// The longest past the ring keeps, in seconds; the engine's own bound on the buffer file.
+inline constexpr const char* kPropDelayMaxLength = "object::mdelay.max_length";
+
 class LiveSource : public Object,
                    public DeviceControl,
                    public FormatControl,
@@ -72,6 +88,8 @@ public:
 
 protected:
     bool propertyChanged(const QString& name, const QString& value) override;
+    // "stat::video_frames": pictures captured since the start; the delay buffer's readings.
+    std::optional<QString> computedProperty(const QString& name) const override;
 
 private:
     struct Impl;

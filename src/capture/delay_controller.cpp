@@ -1,0 +1,125 @@
+#include "capture/delay_controller.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/desk.h"
+#include "capture/rec_settings_group.h"
+#include "engine/sources/live_source.h"
+#include "shell/funcoes.h"
+#include "shell/radio_group.h"
+#include "shell/settings_store.h"
+
+namespace capture {
+
+namespace {
+
+constexpr const char* kBufferFile = "/TimeDelay/live.sbe";
+constexpr const char* kZeroTime = "00:00:00";
+constexpr int kRealTimeItem = 1;
+
+// Nearest integer, halves to the even neighbour (the default rounding mode of nearbyint).
+int nearestEven(double value) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(value, -2.0e9, 2.0e9)));
+}
+
+QString longTime(const QTime& time) { return QLocale::system().toString(time, QLocale::LongFormat); }
+
+}  // namespace
+
+QString delayBufferPath(const QString& pastaStorage, const QString& pastaPrograma) {
+    const QString base =
+        !pastaStorage.isEmpty() && QDir(pastaStorage).exists() ? pastaStorage : pastaPrograma;
+    return base + QLatin1String(kBufferFile);
+}
+
+int delayBufferSeconds(const QString& available) { return nearestEven(shell::textoParaReal(available)); }
+
+DelayController::DelayController(app::Desk& desk, engine::Object& m_objIngest, RecSettingsGroup* group,
+                                 QTimer* TimerDelay, QObject* parent)
+    : QObject(parent), desk_(desk), m_objIngest_(m_objIngest), g_(group), TimerDelay_(TimerDelay) {
+    // toggled and valueChanged, not clicks: a change made by the program acts as the operator's.
+    connect(g_->CheckBoxDelay(), &QCheckBox::toggled, this, &DelayController::CheckBoxDelayClick);
+    connect(g_->trackBarSeek(), &QSlider::valueChanged, this, &DelayController::trackBarSeekChange);
+    connect(g_->RgDelayPreview(), &shell::RadioGroup::itemIndexChanged, this,
+            &DelayController::RgDelayPreviewClick);
+    // The edit's own text: the spin box announces only values within its range, and the quality is
+    // sent as typed, digit by digit.
+    if (auto* edit = g_->numericDelayQuality()->findChild<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, this, &DelayController::numericDelayQualityChange);
+    connect(TimerDelay_, &QTimer::timeout, this, &DelayController::TimerDelayTimer);
+}
+
+DelayController::~DelayController() = default;
+
+void DelayController::CheckBoxDelayClick() {
+    engine::Object& ingest = m_objIngest_;
+    const QString path = delayBufferPath(desk_.pastaStorage(), desk_.pastaPrograma());
+    if (g_->CheckBoxDelay()->isChecked()) {
+        ingest.setProperty(engine::kPropDelayEnabled, QStringLiteral("true"));
+        const bool realTime = g_->RgDelayPreview()->itemIndex() == kRealTimeItem;
+        ingest.setProperty(engine::kPropDelayLivePreview,
+                           realTime ? QStringLiteral("true") : QStringLiteral("false"));
+        ingest.setProperty(engine::kPropDelayBufferPath, path);
+        ingest.setProperty(engine::kPropDelayBufferSizeMem, QString::fromLatin1(kDelayMemorySize));
+        g_->trackBarSeek()->setEnabled(true);
+        TimerDelay_->start();
+        inicioDelay_ = QTime::currentTime();
+        g_->LblStartDelay()->setText(longTime(inicioDelay_));
+        // A buffer just switched on holds nothing yet: the delay point starts at real time.
+        g_->trackBarSeek()->setValue(0);
+    } else {
+        ingest.setProperty(engine::kPropDelayEnabled, QStringLiteral("false"));
+        TimerDelay_->stop();
+        g_->LbLDelayAtual()->setText(QString::fromLatin1(kZeroTime));
+        g_->LblStartDelay()->setText(QString::fromLatin1(kZeroTime));
+    }
+}
+
+void DelayController::TimerDelayTimer() {
+    // A routine tick: whatever fails leaves the readings as they were.
+    try {
+        const int a = delayBufferSeconds(m_objIngest_.property(engine::kPropDelayAvailable));
+        // A position below the new minimum is raised to it, which runs the change handler; any other
+        // position is the operator's delay point and holds.
+        g_->trackBarSeek()->setMinimum(-a);
+        g_->TempoAtualRec()->setText(shell::formataTempo(a).left(8));
+        bool ok = false;
+        const double delay = QLocale::system().toDouble(m_objIngest_.property(engine::kPropDelayTime), &ok);
+        const int t = ok ? nearestEven(delay) : 0;
+        g_->LbLDelayAtual()->setText(longTime(QTime::currentTime().addSecs(-t)));
+    } catch (...) {
+    }
+}
+
+void DelayController::trackBarSeekChange() {
+    try {
+        m_objIngest_.setProperty(engine::kPropDelayTime, QString::number(-g_->trackBarSeek()->value()));
+    } catch (...) {
+    }
+}
+
+void DelayController::RgDelayPreviewClick() {
+    const bool realTime = g_->RgDelayPreview()->itemIndex() == kRealTimeItem;
+    m_objIngest_.setProperty(engine::kPropDelayLivePreview,
+                             realTime ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void DelayController::numericDelayQualityChange(const QString& text) {
+    try {
+        m_objIngest_.setProperty(engine::kPropDelayQuality, text);
+        shell::acessaRegistro(shell::settings::kWrite, shell::settings::kDelayQuality, text);
+    } catch (...) {
+    }
+}
+
+}  // namespace capture

@@ -1,0 +1,64 @@
+#pragma once
+// The time-delay buffer's controls in "Rec Settings": the "Pré REC" switch, the quality, the shuttle
+// bar (a position p is a delay of -p seconds; its left end follows what the buffer holds), the
+// choice of what the live picture shows, and the delay tick with its three time readings. Works on
+// the live source (the desk's, in the program). Owned by the main window; everything runs on the
+// user-interface thread.
+//
+// The constructor wires CheckBoxDelay, numericDelayQuality, trackBarSeek, RgDelayPreview and
+// TimerDelay to the handlers below; changes made by the program run them as the operator's would.
+
+#include <QObject>
+#include <QString>
+#include <QTime>
+
+class QTimer;
+
+namespace app {
+class Desk;
+}
+namespace engine {
+class Object;
+}
+
+namespace capture {
+
+class RecSettingsGroup;
+
+// The buffer file's place: the storage folder (no trailing separator) followed by
+// "/TimeDelay/live.sbe" when that folder exists, else the program folder (which ends with a separator)
+// followed by the same, separator doubled and all.
+QString delayBufferPath(const QString& pastaStorage, const QString& pastaPrograma);
+// The seconds the engine reports held, as the tick takes them: a number text with "." or ",", to
+// the nearest integer with halves to the even neighbour; 0 when not a number.
+int delayBufferSeconds(const QString& available);
+// The buffer's memory size the switch sends.
+inline constexpr const char* kDelayMemorySize = "100M";
+
+class DelayController : public QObject {
+    Q_OBJECT
+public:
+    // Nothing is owned; the desk (for the storage and program folders), the live source, the group and
+    // the timer must outlive the controller.
+    DelayController(app::Desk& desk, engine::Object& m_objIngest, RecSettingsGroup* group, QTimer* TimerDelay,
+                    QObject* parent = nullptr);
+    ~DelayController() override;
+
+    void CheckBoxDelayClick();
+    void TimerDelayTimer();
+    void trackBarSeekChange();
+    void RgDelayPreviewClick();
+    void numericDelayQualityChange(const QString& text);
+
+    // The time of day the buffer was last switched on.
+    QTime inicioDelay() const { return inicioDelay_; }
+
+private:
+    app::Desk& desk_;
+    engine::Object& m_objIngest_;
+    RecSettingsGroup* g_;
+    QTimer* TimerDelay_;
+    QTime inicioDelay_;
+};
+
+}  // namespace capture

@@ -1,0 +1,230 @@
+#include "engine/sources/delay_ring.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace engine {
+
+namespace {
+
+constexpr qint64 kMaxReserve = 512LL * 1024 * 1024;
+// How much the file grows between two looks at the disk's free space.
+constexpr qint64 kSpaceCheckStep = 4LL * 1024 * 1024;
+
+struct DiskSpace {
+    qint64 free = 0;
+    qint64 total = 0;
+};
+
+std::optional<DiskSpace> diskSpace(int fd) {
+    struct statvfs stats {};
+    if (::fstatvfs(fd, &stats) != 0) return std::nullopt;
+    return DiskSpace{static_cast<qint64>(stats.f_bavail) * static_cast<qint64>(stats.f_frsize),
+                     static_cast<qint64>(stats.f_blocks) * static_cast<qint64>(stats.f_frsize)};
+}
+
+}  // namespace
+
+DelayRing::~DelayRing() { close(); }
+
+void DelayRing::open(const QString& path) {
+    close();
+    path_ = path;
+    if (path.isEmpty()) return;
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    capacity_ = std::numeric_limits<qint64>::max();
+    // Recordings share the disk: the ring leaves an eighth of it (at most 512 MB) free.
+    reserve_ = 0;
+    if (const std::optional<DiskSpace> space = diskSpace(fd_))
+        reserve_ = std::min(kMaxReserve, space->total / 8);
+    nextSpaceCheck_ = 0;
+}
+
+void DelayRing::close() {
+    clear();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        QFile::remove(path_);
+    }
+    fileEnd_ = 0;
+}
+
+void DelayRing::clear() {
+    records_.clear();
+    video_.clear();
+    audio_.clear();
+    base_ = cacheFrom_ = 0;
+    cachedBytes_ = 0;
+    writePos_ = 0;
+}
+
+void DelayRing::setMemoryLimit(qint64 bytes) {
+    memoryLimit_ = std::max<qint64>(0, bytes);
+    trimMemory();
+}
+
+void DelayRing::popFront() {
+    Record& front = records_.front();
+    if (front.memory) cachedBytes_ -= front.size;
+    std::deque<std::uint64_t>& kindIndex = front.kind == MediaKind::Video ? video_ : audio_;
+    if (!kindIndex.empty() && kindIndex.front() == base_) kindIndex.pop_front();
+    records_.pop_front();
+    ++base_;
+    cacheFrom_ = std::max(cacheFrom_, base_);
+}
+
+void DelayRing::dropOverlapping(qint64 position, qint64 size) {
+    // The records in the way are the oldest ones on disk; everything older goes with them, so that what
+    // is held is always one unbroken stretch of time.
+    for (;;) {
+        std::size_t i = 0;
+        while (i < records_.size() && records_[i].offset < 0) ++i;
+        if (i == records_.size()) return;
+        const Record& r = records_[i];
+        if (r.offset >= position + size || position >= r.offset + r.size) return;
+        for (std::size_t n = 0; n <= i; ++n) popFront();
+    }
+}
+
+qint64 DelayRing::write(const guint8* bytes, qint64 size) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        qint64 position = writePos_;
+        if (position + size > capacity_) {
+            position = 0;  // round
+        } else if (position >= fileEnd_ && !records_.empty()) {
+            // Growing, but the time bound has freed the file's start: use it again instead.
+            const auto first =
+                std::find_if(records_.begin(), records_.end(), [](const Record& r) { return r.offset >= 0; });
+            if (first != records_.end() && first->offset >= size && first->offset < position) position = 0;
+        }
+        if (position + size > fileEnd_ && position + size > nextSpaceCheck_) {
+            const std::optional<DiskSpace> space = diskSpace(fd_);
+            if (space && space->free - (position + size - fileEnd_) < reserve_) {
+                capacity_ = std::max<qint64>(fileEnd_, 0);
+                if (position == 0 && size > capacity_) return -1;
+                continue;  // round instead of growing
+            }
+            nextSpaceCheck_ = position + size + kSpaceCheckStep;
+        }
+        if (size > capacity_) return -1;
+        dropOverlapping(position, size);
+        const ssize_t written = ::pwrite(fd_, bytes, static_cast<size_t>(size), position);
+        if (written == size) {
+            writePos_ = position + size;
+            fileEnd_ = std::max(fileEnd_, writePos_);
+            return position;
+        }
+        if (position + size > fileEnd_) {
+            // Full disk or file size limit: the file keeps the length it has and the ring goes round.
+            capacity_ = fileEnd_;
+            if (::ftruncate(fd_, fileEnd_) != 0) {
+                // A partly written tail is harmless: nothing in the index points at it.
+            }
+            continue;
+        }
+        giveUpFile();
+        return -1;
+    }
+    return -1;
+}
+
+void DelayRing::giveUpFile() {
+    // The file fails where it already had room: what it held cannot be trusted, the memory goes on.
+    while (!records_.empty() &&
+           std::any_of(records_.begin(), records_.end(), [](const Record& r) { return r.offset >= 0; }))
+        popFront();
+    ::close(fd_);
+    fd_ = -1;
+    QFile::remove(path_);
+    fileEnd_ = 0;
+}
+
+void DelayRing::trimMemory() {
+    while (cachedBytes_ > memoryLimit_ && cacheFrom_ < base_ + records_.size()) {
+        Record& r = records_[cacheFrom_ - base_];
+        if (r.memory) {
+            cachedBytes_ -= r.size;
+            r.memory.reset();
+        }
+        const std::uint64_t leaving = cacheFrom_++;
+        if (r.offset < 0)
+            while (!records_.empty() && base_ <= leaving) popFront();
+    }
+}
+
+void DelayRing::add(MediaKind kind, GstClockTime pts, GstClockTime duration, GstBuffer* buffer) {
+    if (buffer == nullptr || !GST_CLOCK_TIME_IS_VALID(pts)) return;
+    std::deque<std::uint64_t>& kindIndex = kind == MediaKind::Video ? video_ : audio_;
+    // A time that goes back means a new timeline: what is held no longer lines up with it.
+    if (!kindIndex.empty() && pts < at(kindIndex.back()).pts) clear();
+    while (!records_.empty() && pts > records_.front().pts + maxLength_) popFront();
+
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+    const qint64 size = static_cast<qint64>(map.size);
+    const qint64 offset = fd_ >= 0 ? write(map.data, size) : -1;
+    gst_buffer_unmap(buffer, &map);
+
+    if (!GST_CLOCK_TIME_IS_VALID(duration)) duration = 0;
+    records_.push_back(Record{kind, pts, duration, offset, size, BufferPtr(gst_buffer_ref(buffer))});
+    kindIndex.push_back(base_ + records_.size() - 1);
+    cachedBytes_ += size;
+    trimMemory();
+}
+
+GstClockTime DelayRing::span() const {
+    const std::deque<std::uint64_t>& kindIndex = video_.empty() ? audio_ : video_;
+    if (kindIndex.empty()) return 0;
+    const Record& oldest = at(kindIndex.front());
+    const Record& newest = at(kindIndex.back());
+    return newest.pts + newest.duration - oldest.pts;
+}
+
+std::int64_t DelayRing::nearest(MediaKind kind, GstClockTime time, GstClockTime within) const {
+    const std::deque<std::uint64_t>& kindIndex = index(kind);
+    if (kindIndex.empty()) return -1;
+    const auto later = std::partition_point(kindIndex.begin(), kindIndex.end(),
+                                            [&](std::uint64_t s) { return at(s).pts < time; });
+    auto best = later;
+    if (later == kindIndex.end()) {
+        best = later - 1;
+    } else if (later != kindIndex.begin()) {
+        const auto earlier = later - 1;
+        if (time - at(*earlier).pts <= at(*later).pts - time) best = earlier;
+    }
+    if (GST_CLOCK_TIME_IS_VALID(within)) {
+        const GstClockTime pts = at(*best).pts;
+        const GstClockTime distance = pts > time ? pts - time : time - pts;
+        if (distance >= within) return -1;
+    }
+    return static_cast<std::int64_t>(*best);
+}
+
+BufferPtr DelayRing::data(std::int64_t sequence) const {
+    if (sequence < 0 || static_cast<std::uint64_t>(sequence) < base_ ||
+        static_cast<std::uint64_t>(sequence) >= base_ + records_.size())
+        return nullptr;
+    const Record& r = at(static_cast<std::uint64_t>(sequence));
+    if (r.memory) return BufferPtr(gst_buffer_ref(r.memory.get()));
+    if (r.offset < 0 || fd_ < 0) return nullptr;
+    BufferPtr buffer(gst_buffer_new_allocate(nullptr, static_cast<gsize>(r.size), nullptr));
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer.get(), &map, GST_MAP_WRITE)) return nullptr;
+    const ssize_t got = ::pread(fd_, map.data, static_cast<size_t>(r.size), r.offset);
+    gst_buffer_unmap(buffer.get(), &map);
+    return got == r.size ? std::move(buffer) : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+// The store of the time-delay buffer: compressed pictures and sound as records in one ring file, in
+// the order written, with an index by timestamp per kind; the newest records also stay in memory up to
+// a byte limit. The oldest records go first: when the ring is longer than its time bound, when a new
+// record needs their place in the file, or when a record held only in memory leaves the memory.
+//
+// The file grows until the disk keeps a reserve free (or refuses a write: full, too large, failing);
+// from then on its length stays and the writing goes round. A write that fails where the file already
+// has room leaves the file aside: the ring goes on in memory only.
+//
+// Not thread-safe: its owner serialises every call. Engine-internal.
+
+#include <gst/gst.h>
+
+#include <QString>
+#include <cstdint>
+#include <deque>
+
+#include "engine/core/gst_handles.h"
+#include "engine/core/producer_hub.h"
+
+namespace engine {
+
+class DelayRing {
+public:
+    DelayRing() = default;
+    ~DelayRing();
+    DelayRing(const DelayRing&) = delete;
+    DelayRing& operator=(const DelayRing&) = delete;
+
+    // Starts a new file at `path` (its folder made when missing); an empty path or a file that cannot
+    // be made leaves the ring in memory only. Drops every record held.
+    void open(const QString& path);
+    // Drops every record and removes the file.
+    void close();
+    // Drops every record; the file stays for the next ones.
+    void clear();
+
+    void setMemoryLimit(qint64 bytes);
+    void setMaxLength(GstClockTime length) { maxLength_ = length; }
+
+    // Keeps `buffer` (its bytes) as the record of `kind` at `pts`.
+    void add(MediaKind kind, GstClockTime pts, GstClockTime duration, GstBuffer* buffer);
+
+    // The time from the oldest picture held to the end of the newest; 0 when none.
+    GstClockTime span() const;
+    // The sequence number of the picture (or sound) whose time is nearest `time`, within the ones
+    // held; -1 when none is held. With `within` set, only one closer than that counts.
+    std::int64_t nearest(MediaKind kind, GstClockTime time, GstClockTime within = GST_CLOCK_TIME_NONE) const;
+    // The bytes of a record (shared with the memory, or read from the file); nullptr when gone.
+    BufferPtr data(std::int64_t sequence) const;
+
+    // Readings for tests and the benchmark.
+    qint64 memoryBytes() const { return cachedBytes_; }
+    qint64 fileBytes() const { return fileEnd_; }
+    bool onDisk() const { return fd_ >= 0; }
+
+private:
+    struct Record {
+        MediaKind kind;
+        GstClockTime pts;
+        GstClockTime duration;
+        qint64 offset;  // in the file; -1 when held only in memory
+        qint64 size;
+        BufferPtr memory;  // while in memory
+    };
+
+    void popFront();
+    void dropOverlapping(qint64 position, qint64 size);
+    qint64 write(const guint8* bytes, qint64 size);
+    void trimMemory();
+    void giveUpFile();
+    const std::deque<std::uint64_t>& index(MediaKind kind) const {
+        return kind == MediaKind::Video ? video_ : audio_;
+    }
+    const Record& at(std::uint64_t sequence) const { return records_[sequence - base_]; }
+
+    QString path_;
+    int fd_ = -1;
+    qint64 writePos_ = 0;
+    qint64 fileEnd_ = 0;
+    qint64 capacity_ = 0;  // the file's bound
+    qint64 reserve_ = 0;   // what the disk keeps free
+    qint64 nextSpaceCheck_ = 0;
+    qint64 memoryLimit_ = 100LL * 1024 * 1024;
+    GstClockTime maxLength_ = 3600 * GST_SECOND;
+
+    std::deque<Record> records_;  // in the order written
+    std::uint64_t base_ = 0;      // sequence number of records_.front()
+    std::deque<std::uint64_t> video_;
+    std::deque<std::uint64_t> audio_;
+    std::uint64_t cacheFrom_ = 0;  // the oldest record that may still be in memory
+    qint64 cachedBytes_ = 0;
+};
+
+}  // namespace engine

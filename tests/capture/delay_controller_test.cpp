@@ -1,0 +1,276 @@
+// The time-delay buffer's controls of "Rec Settings": the switch and the buffer file's place, the
+// delay tick with its rounding and readings, the shuttle bar whose range follows the buffer while the
+// operator's delay point holds, the preview choice and the quality. Most cases run against a live
+// source double that records what it is sent and answers what the test sets; one runs the real one.
+
+#include "capture/delay_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/desk.h"
+#include "capture/rec_settings_group.h"
+#include "engine/sources/live_source.h"
+#include "shell/radio_group.h"
+#include "shell/settings_store.h"
+#include "support/test_desk.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::waitUntil;
+
+// Keeps what it is sent, in order, and answers with what was last set (the readings included).
+class IngestDouble : public engine::Object {
+public:
+    void start(engine::Object*) override {}
+    void close() override {}
+    int state() const override { return engine::kStateRunning; }
+
+    std::vector<std::pair<QString, QString>> sent;
+    // Values sent since the last call, of the delay properties only.
+    std::vector<std::pair<QString, QString>> take() { return std::exchange(sent, {}); }
+
+protected:
+    bool propertyChanged(const QString& name, const QString& value) override {
+        if (!reading_) sent.emplace_back(name, value);
+        return true;
+    }
+
+public:
+    // Sets a reading the engine would compute, without counting it as sent.
+    void answer(const char* name, const QString& value) {
+        reading_ = true;
+        setProperty(name, value);
+        reading_ = false;
+    }
+
+private:
+    bool reading_ = false;
+};
+
+using Sent = std::vector<std::pair<QString, QString>>;
+
+struct Rig {
+    explicit Rig(engine::Object& ingest) : controller(desk, ingest, &group, &TimerDelay) {
+        TimerDelay.setInterval(500);
+        desk.setPastaStorage(storage.path());
+        desk.setPastaPrograma(QDir(programa.path()).path() + '/');
+    }
+    QCheckBox* box() { return group.CheckBoxDelay(); }
+    QSlider* bar() { return group.trackBarSeek(); }
+    QString text(QLabel* label) { return label->text(); }
+
+    QTemporaryDir storage;
+    QTemporaryDir programa;
+    app::Desk desk;
+    capture::RecSettingsGroup group;
+    QTimer TimerDelay;
+    capture::DelayController controller;
+};
+
+QString longTime(const QTime& time) { return QLocale::system().toString(time, QLocale::LongFormat); }
+
+TEST(DelayController, SwitchOnSendsTheBufferAndStartsTheTick) {
+    IngestDouble ingest;
+    Rig rig(ingest);
+    rig.box()->setChecked(true);
+    const QString path = rig.storage.path() + "/TimeDelay/live.sbe";
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.enabled", "true"},
+                                   {"object::mdelay.live_preview", "false"},
+                                   {"object::mdelay.buffer_path", path},
+                                   {"object::mdelay.buffer_size_mem", "100M"}}));
+    EXPECT_TRUE(rig.TimerDelay.isActive());
+    EXPECT_TRUE(rig.bar()->isEnabled());
+    EXPECT_EQ(rig.bar()->value(), 0) << "a buffer just switched on starts at real time";
+    EXPECT_EQ(rig.text(rig.group.LblStartDelay()), longTime(rig.controller.inicioDelay()));
+    EXPECT_FALSE(QDir(rig.storage.path() + "/TimeDelay").exists()) << "the program makes no folder";
+
+    // Off: the tick stops, two readings go back to zero, the buffered length and the bar stay.
+    ingest.answer(engine::kPropDelayAvailable, "42");
+    rig.controller.TimerDelayTimer();
+    rig.bar()->setValue(-7);
+    ingest.take();
+    rig.box()->setChecked(false);
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.enabled", "false"}}));
+    EXPECT_FALSE(rig.TimerDelay.isActive());
+    EXPECT_EQ(rig.text(rig.group.LblStartDelay()), "00:00:00");
+    EXPECT_EQ(rig.text(rig.group.LbLDelayAtual()), "00:00:00");
+    EXPECT_EQ(rig.text(rig.group.TempoAtualRec()), "00:00:42") << "unticking keeps \"Delay Buffer\"";
+    EXPECT_EQ(rig.bar()->minimum(), -42);
+    EXPECT_EQ(rig.bar()->value(), -7);
+}
+
+TEST(DelayController, BufferFileIsInTheStorageFolderOrElseTheProgramFolder) {
+    QTemporaryDir storage;
+    const QString missing = storage.filePath("gone");
+    struct Case {
+        const char* name;
+        QString pastaStorage;
+        QString expected;
+    } cases[] = {
+        {"storage folder", storage.path(), storage.path() + "/TimeDelay/live.sbe"},
+        {"storage folder missing: doubled separator", missing, "/opt/varnel/bin//TimeDelay/live.sbe"},
+        {"no storage folder set", QString(), "/opt/varnel/bin//TimeDelay/live.sbe"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(capture::delayBufferPath(c.pastaStorage, "/opt/varnel/bin/"), c.expected) << c.name;
+
+    // The switch sends that path.
+    IngestDouble ingest;
+    Rig rig(ingest);
+    rig.desk.setPastaStorage(missing);
+    rig.box()->setChecked(true);
+    EXPECT_EQ(ingest.property(engine::kPropDelayBufferPath),
+              QDir(rig.programa.path()).path() + "//TimeDelay/live.sbe");
+}
+
+TEST(DelayController, TickRoundsHalvesToEvenAndShowsTheBufferedLength) {
+    struct Case {
+        const char* available;
+        int a;
+        const char* shown;
+    } cases[] = {{"2.5", 2, "00:00:02"},      {"3.5", 4, "00:00:04"}, {"600", 600, "00:10:00"},
+                 {"2,5", 2, "00:00:02"},      {"abc", 0, "00:00:00"}, {"", 0, "00:00:00"},
+                 {"3599.6", 3600, "01:00:00"}};
+    IngestDouble ingest;
+    Rig rig(ingest);
+    rig.box()->setChecked(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.available);
+        EXPECT_EQ(capture::delayBufferSeconds(c.available), c.a);
+        ingest.answer(engine::kPropDelayAvailable, c.available);
+        rig.controller.TimerDelayTimer();
+        EXPECT_EQ(rig.bar()->minimum(), -c.a);
+        EXPECT_EQ(rig.bar()->maximum(), 1000);
+        EXPECT_EQ(rig.text(rig.group.TempoAtualRec()), c.shown);
+    }
+}
+
+// The operator's point holds while the left end follows the buffer; a point that falls off the left
+// end is raised to it, and that change is sent like the operator's own.
+TEST(DelayController, BarMinimumFollowsTheBufferWhileTheOperatorsPointHolds) {
+    IngestDouble ingest;
+    Rig rig(ingest);
+    rig.box()->setChecked(true);
+    ingest.answer(engine::kPropDelayAvailable, "10");
+    rig.controller.TimerDelayTimer();
+    ingest.take();
+
+    rig.bar()->setValue(-5);
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.time", "5"}}));
+    for (const char* more : {"11", "12.4", "30"}) {
+        ingest.answer(engine::kPropDelayAvailable, more);
+        rig.controller.TimerDelayTimer();
+        EXPECT_EQ(rig.bar()->value(), -5) << more;
+    }
+    EXPECT_EQ(rig.bar()->minimum(), -30);
+    EXPECT_TRUE(ingest.take().empty()) << "the tick sends nothing while the point holds";
+
+    ingest.answer(engine::kPropDelayAvailable, "3");  // a disk that filled: the buffer got shorter
+    rig.controller.TimerDelayTimer();
+    EXPECT_EQ(rig.bar()->value(), -3);
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.time", "3"}}));
+
+    // Right of zero is a negative delay text, sent as it stands.
+    rig.bar()->setValue(20);
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.time", "-20"}}));
+}
+
+TEST(DelayController, DelayPositionIsTheTimeOfDayOfTheDelayReadBack) {
+    IngestDouble ingest;
+    Rig rig(ingest);
+    rig.box()->setChecked(true);
+    struct Case {
+        const char* time;
+        int seconds;
+    } cases[] = {{"300", 300}, {"0", 0}, {"not a number", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        ingest.answer(engine::kPropDelayTime, c.time);
+        const QTime before = QTime::currentTime();
+        rig.controller.TimerDelayTimer();
+        const QTime after = QTime::currentTime();
+        const QString shown = rig.text(rig.group.LbLDelayAtual());
+        EXPECT_TRUE(shown == longTime(before.addSecs(-c.seconds)) ||
+                    shown == longTime(after.addSecs(-c.seconds)))
+            << shown.toStdString();
+    }
+}
+
+TEST(DelayController, RealTimeChoiceIsSentWhileOffAndAgainAtSwitchOn) {
+    IngestDouble ingest;
+    Rig rig(ingest);
+    EXPECT_EQ(rig.group.RgDelayPreview()->itemIndex(), 0) << "\"Delayed\" at design time";
+    rig.group.RgDelayPreview()->setItemIndex(1);
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.live_preview", "true"}}));
+    rig.box()->setChecked(true);
+    const Sent sent = ingest.take();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[1], (std::pair<QString, QString>{"object::mdelay.live_preview", "true"}));
+    rig.group.RgDelayPreview()->setItemIndex(0);
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.live_preview", "false"}}));
+}
+
+TEST(DelayController, QualityTypedDigitByDigitIsSentAndStoredEachTime) {
+    IngestDouble ingest;
+    Rig rig(ingest);
+    QSpinBox* spin = rig.group.numericDelayQuality();
+    EXPECT_EQ(spin->minimum(), 20);
+    EXPECT_EQ(spin->maximum(), 100);
+    spin->show();
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    ingest.take();
+    QTest::keyClick(edit, Qt::Key_5);
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.quality", "5"}}));
+    EXPECT_EQ(shell::acessaRegistro("ler", shell::settings::kDelayQuality, "100"), "5");
+    QTest::keyClick(edit, Qt::Key_0);
+    EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.quality", "50"}}));
+    EXPECT_EQ(shell::acessaRegistro("ler", shell::settings::kDelayQuality, "100"), "50");
+}
+
+// The real live source: the tick shows what the buffer holds, and the file is the engine's, at the
+// path the switch gave and gone when the box is unticked.
+TEST(DelayController, RealBufferFillsAndGoesWithTheSwitch) {
+    testing_support::TestDesk test;
+    engine::LiveSource& source = test.desk.liveSource();
+    source.start();
+    QTemporaryDir storage;
+    test.desk.setPastaStorage(storage.path());
+    test.desk.setPastaPrograma(storage.path() + "/program/");
+    capture::RecSettingsGroup group;
+    QTimer timer;
+    timer.setInterval(500);
+    capture::DelayController controller(test.desk, source, &group, &timer);
+
+    group.CheckBoxDelay()->setChecked(true);
+    const QString path = storage.path() + "/TimeDelay/live.sbe";
+    ASSERT_TRUE(waitUntil([&] { return group.trackBarSeek()->minimum() <= -2; }, 20000));
+    EXPECT_GE(group.TempoAtualRec()->text(), QString("00:00:02"));
+    EXPECT_TRUE(QFile::exists(path));
+    group.trackBarSeek()->setValue(-1);
+    EXPECT_EQ(source.property(engine::kPropDelayTime), "1");
+
+    group.CheckBoxDelay()->setChecked(false);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(timer.isActive());
+}
+
+}  // namespace

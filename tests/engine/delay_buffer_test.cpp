@@ -1,0 +1,356 @@
+// The live source's time-delay buffer on the built-in test pattern, whose frame stamp tells which
+// moment of the source every recorded picture shows: recordings from the past, a delay point moved
+// during a recording, the clamping of the delay, the buffer file's life, and a disk that fills.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cmath>
+
+#include "engine/consumers/preview.h"
+#include "engine/consumers/preview_widget.h"
+#include "engine/consumers/writer.h"
+#include "engine/sources/live_source.h"
+#include "support/frame_stamp.h"
+#include "support/media_fixtures.h"
+#include "support/wait.h"
+#include "test_sources.h"
+
+namespace {
+
+using engine_testing::makeTestSource;
+using testing_support::fileStamps;
+using testing_support::runTool;
+using testing_support::waitUntil;
+
+constexpr double kRate = 30000.0 / 1001.0;
+
+double number(const engine::Object& object, const char* name) { return object.property(name).toDouble(); }
+
+double videoTime(const engine::Writer& writer) { return number(writer, engine::kPropStatVideoTime); }
+
+void switchOn(engine::LiveSource& source, const QString& path) {
+    source.setProperty(engine::kPropDelayQuality, "80");
+    source.setProperty(engine::kPropDelayEnabled, "true");
+    source.setProperty(engine::kPropDelayLivePreview, "false");
+    source.setProperty(engine::kPropDelayBufferPath, path);
+    source.setProperty(engine::kPropDelayBufferSizeMem, "100M");
+}
+
+bool waitForBuffered(const engine::LiveSource& source, double seconds) {
+    return waitUntil([&] { return number(source, engine::kPropDelayAvailable) >= seconds; },
+                     static_cast<int>(seconds * 1000) + 20000);
+}
+
+// The frame the live source captured last: its stamp, as the live picture shows it now.
+std::int64_t liveFrame(const engine::LiveSource& source) {
+    return source.property(engine::kPropStatVideoFrames).toLongLong() - 1;
+}
+
+// Places where the stamps of consecutive pictures do not follow on by one.
+std::vector<std::pair<std::size_t, std::int64_t>> breaks(const std::vector<std::int64_t>& stamps) {
+    std::vector<std::pair<std::size_t, std::int64_t>> found;
+    for (std::size_t i = 1; i < stamps.size(); ++i)
+        if (stamps[i] != stamps[i - 1] + 1) found.emplace_back(i, stamps[i] - stamps[i - 1]);
+    return found;
+}
+
+struct Sound {
+    double seconds = 0;
+    double meanVolume = -200;  // dB
+};
+
+// The tone's length and loudness as ffmpeg decodes them (48 kHz stereo).
+Sound soundOf(const QString& path) {
+    Sound sound;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start("ffmpeg",
+                 {"-nostdin", "-i", path, "-map", "0:a:0", "-af", "volumedetect", "-f", "null", "-"});
+    if (ffmpeg.waitForFinished(60000)) {
+        const QRegularExpression mean("mean_volume: (-?[0-9.]+) dB");
+        const QString text = QString::fromUtf8(ffmpeg.readAll());
+        const auto match = mean.match(text);
+        if (match.hasMatch()) sound.meanVolume = match.captured(1).toDouble();
+        const auto samples = QRegularExpression("n_samples: ([0-9]+)").match(text);
+        if (samples.hasMatch()) sound.seconds = samples.captured(1).toDouble() / 2 / 48000;
+    }
+    return sound;
+}
+
+double fileSeconds(const QString& path) {
+    const auto run = runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         "stream=duration", "-of", "csv=p=0", path});
+    return QString::fromUtf8(run.output).trimmed().toDouble();
+}
+
+// With ten seconds buffered and the delay at five, a recording starts five seconds in the past, lasts
+// what was recorded and has its sound; moving the delay point while recording jumps once each time
+// and leaves no other gap or repeat.
+TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    switchOn(*source, dir.filePath("TimeDelay/live.sbe"));
+    ASSERT_TRUE(waitForBuffered(*source, 10.0));
+    source->setProperty(engine::kPropDelayTime, "5");
+    EXPECT_EQ(source->property(engine::kPropDelayTime), "5");
+
+    engine::Writer writer;
+    const QString past = dir.filePath("past.avi");
+    writer.setOutput(past, QString());
+    // REC is the time the writer's start takes: the live frame before it and after it.
+    const std::int64_t liveBeforeRec = liveFrame(*source);
+    writer.start(source.get());
+    const std::int64_t liveAfterRec = liveFrame(*source);
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 3.0; }, 20000));
+    writer.close();
+    const double recorded = videoTime(writer);
+
+    const std::vector<std::int64_t> stamps = fileStamps(past);
+    ASSERT_FALSE(stamps.empty());
+    const double back = 5 * kRate;
+    EXPECT_GE(static_cast<double>(stamps.front()), liveBeforeRec - back - 2.0);
+    EXPECT_LE(static_cast<double>(stamps.front()), liveAfterRec - back + 2.0)
+        << "live " << liveBeforeRec << " to " << liveAfterRec << ", first recorded " << stamps.front();
+    EXPECT_TRUE(breaks(stamps).empty());
+    // STOP comes at the first tick past 3 s: the file is as long as what the writer took.
+    EXPECT_NEAR(recorded, 3.0, 0.35);
+    EXPECT_NEAR(fileSeconds(past), recorded, 0.1);
+    const Sound sound = soundOf(past);
+    EXPECT_NEAR(sound.seconds, recorded, 0.1);
+    EXPECT_GT(sound.meanVolume, -40.0) << "the delayed sound is the tone, not silence";
+
+    // Five seconds back, then two (a jump forward), then four (a jump back).
+    const QString moved = dir.filePath("moved.avi");
+    writer.setOutput(moved, QString());
+    writer.start(source.get());
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 1.0; }, 20000));
+    source->setProperty(engine::kPropDelayTime, "2");
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 2.0; }, 20000));
+    source->setProperty(engine::kPropDelayTime, "4");
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 3.0; }, 20000));
+    writer.close();
+    const double movedLength = videoTime(writer);
+
+    const std::vector<std::int64_t> movedStamps = fileStamps(moved);
+    const auto jumps = breaks(movedStamps);
+    ASSERT_EQ(jumps.size(), 2u) << "one jump per move of the delay point";
+    EXPECT_NEAR(static_cast<double>(jumps[0].second), 1 + 3 * kRate, 2.0);
+    EXPECT_NEAR(static_cast<double>(jumps[1].second), 1 - 2 * kRate, 2.0);
+    EXPECT_GE(jumps[0].first, 25u);
+    EXPECT_NEAR(fileSeconds(moved), movedLength, 0.1);
+    EXPECT_NEAR(static_cast<double>(movedStamps.size()), movedLength * kRate, 1.5) << "one picture per frame";
+}
+
+// A delay below zero is real time, and one beyond what is held is the oldest moment held.
+TEST(DelayBuffer, ClampsTheDelayToWhatIsHeld) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    switchOn(*source, dir.filePath("live.sbe"));
+    ASSERT_TRUE(waitForBuffered(*source, 2.0));
+    struct Case {
+        const char* sent;
+        double lowest, highest;  // the delay read back
+    } cases[] = {{"-3", 0, 0}, {"1", 1, 1}, {"1000", 2, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        source->setProperty(engine::kPropDelayTime, c.sent);
+        const double delay = number(*source, engine::kPropDelayTime);
+        EXPECT_GE(delay, c.lowest);
+        EXPECT_LE(delay, std::min(c.highest, number(*source, engine::kPropDelayAvailable) + 1));
+    }
+    EXPECT_FALSE(source->setProperty(engine::kPropDelayAvailable, "5")) << "a reading, not a setting";
+}
+
+// The engine makes the buffer's folder, and the file goes when the buffer is switched off or the
+// source is released; the pictures reach the ring file, not only the memory.
+TEST(DelayBuffer, OwnsItsFileFromSwitchOnToSwitchOff) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Storage/TimeDelay/live.sbe");
+    {
+        auto source = makeTestSource();
+        source->start();
+        switchOn(*source, path);
+        ASSERT_TRUE(waitForBuffered(*source, 1.0));
+        EXPECT_TRUE(QFileInfo(path).size() > 0);
+        source->setProperty(engine::kPropDelayEnabled, "false");
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(number(*source, engine::kPropDelayAvailable), 0.0);
+
+        // On again with a memory of nothing: every delayed picture comes from the file.
+        source->setProperty(engine::kPropDelayBufferSizeMem, "0");
+        source->setProperty(engine::kPropDelayEnabled, "true");
+        ASSERT_TRUE(waitForBuffered(*source, 3.0));
+        source->setProperty(engine::kPropDelayTime, "2");
+        engine::Writer writer;
+        const QString file = dir.filePath("from_disk.avi");
+        writer.setOutput(file, QString());
+        const std::int64_t liveBeforeRec = liveFrame(*source);
+        writer.start(source.get());
+        const std::int64_t liveAfterRec = liveFrame(*source);
+        ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 1.0; }, 20000));
+        writer.close();
+        const std::vector<std::int64_t> stamps = fileStamps(file);
+        ASSERT_FALSE(stamps.empty());
+        EXPECT_GE(static_cast<double>(stamps.front()), liveBeforeRec - 2 * kRate - 2.0);
+        EXPECT_LE(static_cast<double>(stamps.front()), liveAfterRec - 2 * kRate + 2.0);
+        EXPECT_TRUE(breaks(stamps).empty());
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    EXPECT_FALSE(QFile::exists(path)) << "removed when the source goes";
+}
+
+// The stamp of the picture a preview shows now; -1 when it cannot be read.
+std::int64_t shownStamp(engine::Preview& preview) {
+    const QImage image = preview.widget()->grab().toImage();
+    if (image.width() < 64 || image.height() < 8) return -1;
+    unsigned char blocks[32];
+    for (int i = 0; i < 32; ++i)
+        blocks[i] = static_cast<unsigned char>(qGray(image.pixel((2 * i + 1) * image.width() / 64, 2)));
+    return testing_support::stampFromBlocks(blocks);
+}
+
+// The live picture follows real time or the delay, as chosen, while a writer takes the delay.
+TEST(DelayBuffer, PreviewShowsRealTimeOrTheDelayAsChosen) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    QWidget host;
+    host.resize(320, 240);
+    host.show();
+    engine::Preview preview;
+    preview.setWindow(&host);
+    source->start();
+    preview.start(source.get());
+    switchOn(*source, dir.filePath("live.sbe"));
+    ASSERT_TRUE(waitForBuffered(*source, 3.5));
+    source->setProperty(engine::kPropDelayTime, "3");
+    struct Case {
+        const char* livePreview;
+        double lag;  // frames behind the live source
+    } cases[] = {{"true", 0}, {"false", 3 * kRate}, {"true", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.livePreview);
+        source->setProperty(engine::kPropDelayLivePreview, c.livePreview);
+        std::int64_t shown = -1, live = -1;
+        const bool follows = waitUntil(
+            [&] {
+                shown = shownStamp(preview);
+                live = liveFrame(*source);
+                return shown >= 0 && std::abs(static_cast<double>(live - shown) - c.lag) <= 8;
+            },
+            10000);
+        EXPECT_TRUE(follows) << "live " << live << ", shown " << shown;
+    }
+}
+
+int openDescriptors() {
+    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+// Switched on and off a hundred times on a running source, with a picture through each time: the
+// open descriptors end as they were and no buffer file is left.
+TEST(DelayBuffer, HundredSwitchesLeaveNothingBehind) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    const QString path = dir.filePath("TimeDelay/live.sbe");
+    switchOn(*source, path);
+    ASSERT_TRUE(waitForBuffered(*source, 0.2));
+    source->setProperty(engine::kPropDelayEnabled, "false");
+    const int before = openDescriptors();
+    for (int i = 0; i < 100; ++i) {
+        source->setProperty(engine::kPropDelayEnabled, "true");
+        ASSERT_TRUE(waitUntil([&] { return number(*source, engine::kPropDelayAvailable) > 0; }, 10000)) << i;
+        source->setProperty(engine::kPropDelayEnabled, "false");
+    }
+    const int after = openDescriptors();
+    EXPECT_LE(after, before);
+    if (after > before) {
+        QStringList targets;
+        for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+            targets << fd.symLinkTarget();
+        targets.sort();
+        targets.removeDuplicates();
+        ADD_FAILURE() << targets.join(", ").toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(source->state(), engine::kStateRunning);
+}
+
+// A mounted tmpfs, unmounted when the test ends; empty when this machine does not allow mounting.
+struct SmallDisk {
+    explicit SmallDisk(const QString& folder, const QString& size) : path(folder) {
+        QDir().mkpath(folder);
+        const auto run = runTool("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder}, 10000);
+        mounted = run.finished && run.exitCode == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) runTool("umount", {"-l", path}, 10000);
+    }
+    QString path;
+    bool mounted = false;
+};
+
+// The buffer's folder on a small disk that fills up: the live picture and a recording go on, and the
+// buffer holds less than the time it has been on.
+TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath("small"), "1m");
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount rights)";
+
+    auto source = makeTestSource();
+    source->start();
+    QWidget host;
+    host.resize(320, 240);
+    engine::Preview preview;
+    preview.setWindow(&host);
+    preview.start(source.get());
+    switchOn(*source, disk.path + "/TimeDelay/live.sbe");
+    source->setProperty(engine::kPropDelayBufferSizeMem, "100K");
+    source->setProperty(engine::kPropDelayQuality, "100");
+    QElapsedTimer on;
+    on.start();
+    ASSERT_TRUE(waitForBuffered(*source, 0.5));
+    source->setProperty(engine::kPropDelayTime, "1");
+
+    engine::Writer writer;
+    writer.setOutput(dir.filePath("while_full.avi"), QString());
+    writer.start(source.get());
+    // Someone else takes the rest of the disk.
+    runTool("dd", {"if=/dev/zero", "of=" + disk.path + "/filler", "bs=64k"}, 20000);
+
+    const double written = videoTime(writer);
+    const std::uint64_t shown = preview.property(engine::kPropStatVideoFrames).toULongLong();
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= written + 6.0; }, 30000));
+    EXPECT_GE(preview.property(engine::kPropStatVideoFrames).toULongLong(), shown + 60);
+    EXPECT_EQ(writer.state(), engine::kStateRunning);
+    EXPECT_EQ(source->state(), engine::kStateRunning);
+    const double held = number(*source, engine::kPropDelayAvailable);
+    EXPECT_GT(held, 0.0);
+    EXPECT_LT(held, on.elapsed() / 1000.0 - 3.0) << "the buffer holds less than the time it has been on";
+    writer.close();
+    // The file is whole and holds the seconds recorded while the disk was full.
+    EXPECT_GE(fileSeconds(dir.filePath("while_full.avi")), written + 5.0);
+}
+
+TEST(DelayBuffer, MemorySizeTakesTheProgramsSizeTexts) {
+    auto source = makeTestSource();
+    struct Case {
+        const char* text;
+        bool taken;
+    } cases[] = {{"100M", true}, {"512K", true}, {"2G", true},
+                 {"1000", true}, {"abc", false}, {"-1M", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(source->setProperty(engine::kPropDelayBufferSizeMem, c.text), c.taken) << c.text;
+}
+
+}  // namespace
