@@ -25,6 +25,7 @@
 #include "export/storage_browser.h"
 #include "export/storage_tab.h"
 #include "playback/player_controller.h"
+#include "playback/player_output_controller.h"
 #include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
 #include "shell/accessibility.h"

@@ -298,10 +298,10 @@ DeviceEntry LiveSource::deviceAt(const QString& type, int index) const {
         throw Error(QStringLiteral("There is no entry %1 in the \"%2\" list.").arg(index).arg(type));
     DeviceCatalog& catalog = DeviceCatalog::instance();
     const auto i = static_cast<std::size_t>(index);
-    if (type == kDeviceVideo) return {catalog.videoDevices()[i].name, catalog.videoDevices()[i].description};
-    if (type == kDeviceAudio) return {catalog.audioDevices()[i].name, catalog.audioDevices()[i].description};
+    if (type == kDeviceVideo) return {catalog.videoDevices()[i].name, catalog.videoDevices()[i].description, {}};
+    if (type == kDeviceAudio) return {catalog.audioDevices()[i].name, catalog.audioDevices()[i].description, {}};
     const CatalogDevice& device = type == kDeviceVideoLine ? d_->videoDevice() : d_->audioDevice();
-    return {device.lines[index], QStringLiteral("Input line of %1").arg(device.name)};
+    return {device.lines[index], QStringLiteral("Input line of %1").arg(device.name), {}};
 }
 
 void LiveSource::selectDevice(const QString& type, const QString& name) {
@@ -327,10 +327,10 @@ void LiveSource::selectDevice(const QString& type, const QString& name) {
 }
 
 DeviceEntry LiveSource::currentDevice(const QString& type) const {
-    if (type == kDeviceVideo) return {d_->videoDevice().name, d_->videoDevice().description};
-    if (type == kDeviceAudio) return {d_->audioDevice().name, d_->audioDevice().description};
-    if (type == kDeviceVideoLine) return {Impl::lineOf(d_->videoDevice(), d_->videoLine), {}};
-    if (type == kDeviceAudioLine) return {Impl::lineOf(d_->audioDevice(), d_->audioLine), {}};
+    if (type == kDeviceVideo) return {d_->videoDevice().name, d_->videoDevice().description, {}};
+    if (type == kDeviceAudio) return {d_->audioDevice().name, d_->audioDevice().description, {}};
+    if (type == kDeviceVideoLine) return {Impl::lineOf(d_->videoDevice(), d_->videoLine), {}, {}};
+    if (type == kDeviceAudioLine) return {Impl::lineOf(d_->audioDevice(), d_->audioLine), {}, {}};
     return {};
 }
 
