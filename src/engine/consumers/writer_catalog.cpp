@@ -138,14 +138,15 @@ const std::vector<ContainerCandidate>& containerCandidates() {
          {},
          {"x264enc", "x265enc", "avenc_mpeg4"},
          {"avenc_aac", "avenc_mp2", "avenc_ac3", "lamemp3enc", "opusenc"}},
-        // The broadcast exchange format: DNxHR or H.264 with PCM. Without its footer a
-        // killed file still reads from its open header.
+        // The broadcast exchange format: H.264 or DNxHR with PCM. Without its footer a
+        // killed file still reads from its open header. H.264 first: a file whose name
+        // alone asks for MXF gets the light encoder, not DNxHR's fixed picture sizes.
         {"mxf",
          "mxfmux",
          "mxf",
          {},
          {},
-         {"avenc_dnxhd", "x264enc"},
+         {"x264enc", "avenc_dnxhd"},
          {"pcm24", "pcm"}},
     };
     return list;
