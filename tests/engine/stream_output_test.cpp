@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <memory>
 
 #include "engine/consumers/renderer.h"
@@ -180,6 +181,29 @@ TEST(StreamOutput, SrtAsListenerAndAsCallerSurvivesTheReceiverGoingAway) {
         }
         renderer.close();
     }
+}
+
+TEST(StreamOutput, StartedAndClosedManyTimesLeavesNoDescriptorBehind) {
+    const auto openDescriptors = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    };
+    auto source = engine_testing::makeTestSource();
+    source->start();
+    engine::Renderer renderer;
+    renderer.selectDevice(engine::kDeviceRenderer, engine::kRendererUdp,
+                          QStringLiteral("port=%1").arg(StreamReceiver::freePort()));
+    useFormat(renderer);
+    // Once first, so that what GStreamer keeps for the rest of the process is open already.
+    renderer.start(source.get());
+    ASSERT_TRUE(waitUntil([&] { return renderer.property(engine::kPropStatBytesSent).toLongLong() > 0; }));
+    renderer.close();
+    const qsizetype before = openDescriptors();
+    for (int i = 0; i < 40; ++i) {
+        renderer.start(source.get());
+        renderer.close();
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(source->state(), engine::kStateRunning);
 }
 
 }  // namespace
