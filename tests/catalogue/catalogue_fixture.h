@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include "data/connection.h"
+#include "data/dataset.h"
 #include "catalogue/schema.h"
 #include "support/sql_statements.h"
 
@@ -57,5 +58,13 @@ private:
     QTemporaryDir dir_;
     QString path_;
 };
+
+// Row of the clip `codigo` in `list` (a clip list with a CODIGO column), or -1.
+inline int rowOfCode(data::Dataset& list, const QString& codigo) {
+    const int f = list.fieldIndex("CODIGO");
+    for (int row = 0; row < list.recordCount(); ++row)
+        if (list.textAt(row, f) == codigo) return row;
+    return -1;
+}
 
 }  // namespace catalogue_testing

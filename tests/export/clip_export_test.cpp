@@ -190,13 +190,7 @@ protected:
     QString storage() const { return out.filePath("Storage"); }
     QString target(const QString& name) const { return storage() + '/' + name; }
 
-    int rowOf(const QString& codigo) {
-        data::Dataset& list = dm.sql_clips_pesquisa();
-        const int f = list.fieldIndex("CODIGO");
-        for (int row = 0; row < list.recordCount(); ++row)
-            if (list.textAt(row, f) == codigo) return row;
-        return -1;
-    }
+    int rowOf(const QString& codigo) { return catalogue_testing::rowOfCode(dm.sql_clips_pesquisa(), codigo); }
     // A click on the clip's row, then PLAY.
     void play(const QString& codigo) {
         browser->cellClicked(rowOf(codigo));

@@ -113,13 +113,7 @@ protected:
             browser.get());
     }
 
-    int rowOf(const QString& codigo) {
-        data::Dataset& list = dm.sql_clips_pesquisa();
-        const int f = list.fieldIndex("CODIGO");
-        for (int row = 0; row < list.recordCount(); ++row)
-            if (list.textAt(row, f) == codigo) return row;
-        return -1;
-    }
+    int rowOf(const QString& codigo) { return catalogue_testing::rowOfCode(dm.sql_clips_pesquisa(), codigo); }
     // A double click on the clip's row, as the grid runs it: the single click first.
     void doubleClick(const QString& codigo) {
         browser->cellClicked(rowOf(codigo));
