@@ -15,7 +15,12 @@ struct RunningPipeline::Watch {
 };
 
 RunningPipeline::RunningPipeline(const char* name)
-    : pipeline_(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(name)))) {}
+    : pipeline_(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(name)))) {
+    // Every message is taken by the sync handler, so the bus needs no wake-up descriptors; the
+    // default one holds a socket pair for each pipeline, which a desk short of descriptors misses.
+    BusPtr bus(GST_BUS(gst_object_ref_sink(g_object_new(GST_TYPE_BUS, "enable-async", FALSE, nullptr))));
+    gst_element_set_bus(pipeline_.get(), bus.get());
+}
 
 RunningPipeline& RunningPipeline::operator=(RunningPipeline&& other) noexcept {
     if (this != &other) {
