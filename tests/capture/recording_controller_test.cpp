@@ -5,6 +5,7 @@
 #include "capture/recording_controller.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -159,6 +160,13 @@ Probe probe(const QString& path) {
 QColor textColour(QLabel* label) {
     label->ensurePolished();
     return label->palette().color(label->foregroundRole());
+}
+
+// The room `path` takes on its disk, which may be more than its size.
+qint64 allocatedBytes(const QString& path) {
+    struct stat file = {};
+    return ::stat(QFile::encodeName(path).constData(), &file) == 0 ? static_cast<qint64>(file.st_blocks) * 512
+                                                                   : -1;
 }
 
 double videoTime(const engine::Writer& writer) {
@@ -623,39 +631,53 @@ TEST_F(RecordingControllerTest, AFullDiskEndsTheRecordingWithAPlayableFileAndRef
     EXPECT_FALSE(QFile::exists(rig.storagePath("00000001.avi")));
     EXPECT_EQ(rig.clipCount(), 0);
 
-    // Room for a minute; then another program takes nearly all of it while recording.
-    ASSERT_TRUE(disk.leaveFree(minute + 4 * 1024 * 1024));
-    dialogs.clear();
-    rig.controller->BtRecClick();
-    ASSERT_TRUE(dialogs.messages().isEmpty());
-    ASSERT_EQ(rig.writer.state(), engine::kStateRunning);
-    const QString file = rig.storagePath("00000001.avi");
-    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 0.5; }, 20000));
-    ASSERT_TRUE(disk.leaveFree(rig.writer.reserveBytes() + 2 * 1024 * 1024));
+    // Room for a minute; then another program takes nearly all of it while recording, or every
+    // byte at once, faster than the writer looks at the free space.
+    const struct {
+        const char* name;
+        qint64 leftFree;
+    } cases[] = {{"less than the reserve left", rig.writer.reserveBytes() + 2 * 1024 * 1024},
+                 {"not one byte left", 0}};
+    int code = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(disk.leaveFree(minute + 4 * 1024 * 1024));
+        dialogs.clear();
+        rig.panel.EdCodigo()->setText(QString::number(++code));
+        rig.controller->BtRecClick();
+        ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages()[0].text.toStdString();
+        ASSERT_EQ(rig.writer.state(), engine::kStateRunning);
+        const QString file = rig.storagePath(capture::clipCodeText(code) + ".avi");
+        ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 0.5; }, 20000));
+        ASSERT_TRUE(disk.leaveFree(c.leftFree));
 
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 60000))
-        << "the recording never ended";
-    const QString text = dialogs.messages()[0].text;
-    EXPECT_TRUE(text.contains(rig.storageFolder)) << text.toStdString();
-    EXPECT_TRUE(text.contains("full")) << text.toStdString();
-    EXPECT_EQ(dialogs.messages().size(), 1) << "one message";
-    expectIdle(rig);
-    EXPECT_EQ(rig.clipCount(), 1) << "the clip's row is kept";
-    const double written = videoTime(rig.writer);
-    const Probe recorded = probe(file);
-    EXPECT_EQ(recorded.format, "avi");
-    EXPECT_EQ(recorded.videoStreams, 1);
-    EXPECT_GT(recorded.duration, 0.5) << "the file has its length";
-    EXPECT_NEAR(recorded.duration, written, 0.5);
-    const auto decoded = testing_support::runTool("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
-    EXPECT_TRUE(decoded.finished && decoded.exitCode == 0) << "and plays to its end";
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 60000))
+            << "the recording never ended";
+        const QString text = dialogs.messages()[0].text;
+        EXPECT_TRUE(text.contains(rig.storageFolder)) << text.toStdString();
+        EXPECT_TRUE(text.contains("full")) << text.toStdString();
+        EXPECT_EQ(dialogs.messages().size(), 1) << "one message";
+        expectIdle(rig);
+        EXPECT_EQ(rig.clipCount(), code) << "the clip's row is kept";
+        const double written = videoTime(rig.writer);
+        const Probe recorded = probe(file);
+        EXPECT_EQ(recorded.format, "avi");
+        EXPECT_EQ(recorded.videoStreams, 1);
+        EXPECT_GT(recorded.duration, 0.5) << "the file has its length";
+        EXPECT_NEAR(recorded.duration, written, 0.5);
+        const auto decoded =
+            testing_support::runTool("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+        EXPECT_TRUE(decoded.finished && decoded.exitCode == 0) << "and plays to its end";
+        // What the file did not use of the room it held while recording is free again.
+        EXPECT_LE(allocatedBytes(file), QFileInfo(file).size() + 64 * 1024);
+    }
 
     // The disk is still full: the next REC is refused.
     dialogs.clear();
     rig.controller->BtRecClick();
     ASSERT_EQ(dialogs.messages().size(), 1);
     expectIdle(rig);
-    EXPECT_EQ(rig.clipCount(), 1);
+    EXPECT_EQ(rig.clipCount(), code);
 }
 
 // A desk records all day: twenty REC/STOP cycles leave the process with the descriptors it had.

@@ -1,12 +1,16 @@
 #include "engine/consumers/writer_session.h"
 
+#include <fcntl.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -180,6 +184,12 @@ WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout,
         const QString reason = pipeline_.firstError();
         stop();
         throw cannot(reason.isEmpty() ? QStringLiteral("its pipeline did not start.") : reason);
+    }
+    if (reserveBytes_ > 0) {
+        // The file sink has made the file by now. Without a descriptor to spare, the free space alone
+        // is watched.
+        reserveFd_ = ::open(QFile::encodeName(fileName_).constData(), O_WRONLY | O_CLOEXEC);
+        if (reserveFd_ >= 0) holdReserve();
     }
     started_ = true;
 }
@@ -453,11 +463,13 @@ void WriterSession::watchSpace(gsize bytes) {
     unwatchedBytes_ += static_cast<qint64>(bytes);
     if (unwatchedBytes_ < kSpaceCheckBytes) return;
     unwatchedBytes_ = 0;
+    // A disk filled at once by another program leaves no free space, and the reserve cannot follow.
+    const bool reserveHeld = reserveFd_ < 0 || holdReserve();
     const QString folder = QFileInfo(fileName_).absolutePath();
     struct statvfs disk = {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0 && reserveHeld) return;
     const qint64 available = static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
-    if (available >= reserveBytes_ || lowSpace_.exchange(true)) return;
+    if ((reserveHeld && available >= reserveBytes_) || lowSpace_.exchange(true)) return;
     // What is still on its way to the muxer and the index it writes at the end fit in the reserve.
     endOfStream(MediaKind::Video);
     endOfStream(MediaKind::Audio);
@@ -466,6 +478,31 @@ void WriterSession::watchSpace(gsize bytes) {
                                 "(%3 MB left).")
                      .arg(fileName_, folder)
                      .arg(static_cast<double>(available) / (1024 * 1024), 0, 'f', 1));
+}
+
+bool WriterSession::holdReserve() {
+    struct stat file = {};
+    if (::fstat(reserveFd_, &file) != 0) return true;
+    // Blocks past the end of the file: its size does not change, and writing into them needs no
+    // more room on the disk.
+    if (::fallocate(reserveFd_, FALLOC_FL_KEEP_SIZE, file.st_size, reserveBytes_) == 0) return true;
+    if (errno == ENOSPC || errno == EDQUOT) return false;
+    // A file system that cannot allocate ahead (network shares, FAT): the free space alone is watched.
+    ::close(reserveFd_);
+    reserveFd_ = -1;
+    return true;
+}
+
+void WriterSession::releaseReserve() {
+    if (reserveFd_ < 0) return;
+    struct stat file = {};
+    // Cutting the file at its own size frees the blocks held past its end; should that fail, they go
+    // with the file.
+    if (::fstat(reserveFd_, &file) == 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(reserveFd_, file.st_size);
+    }
+    ::close(reserveFd_);
+    reserveFd_ = -1;
 }
 
 void WriterSession::endOfStream(MediaKind kind) {
@@ -484,6 +521,7 @@ void WriterSession::stop() {
     stopping_ = true;
     room_.notify_all();
     pipeline_.stop();
+    releaseReserve();
 }
 
 }  // namespace engine

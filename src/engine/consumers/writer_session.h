@@ -17,10 +17,10 @@
 #include <functional>
 #include <mutex>
 
+#include "engine/consumers/writer_config.h"
 #include "engine/core/gst_handles.h"
 #include "engine/core/producer_hub.h"
 #include "engine/core/running_pipeline.h"
-#include "engine/consumers/writer_config.h"
 
 namespace engine {
 
@@ -93,8 +93,14 @@ private:
     // Wakes a waiting push() whenever `source` hands a buffer on.
     void watchRoom(GstElement* source);
     // Counts `bytes` going to the file and ends the file when the disk's free space falls below the
-    // reserve; the file sink's streaming thread.
+    // reserve, or when the reserve held beyond the file's end cannot follow it; the file sink's
+    // streaming thread.
     void watchSpace(gsize bytes);
+    // Keeps the reserve allocated to the file past what is written, so that whatever fills the disk
+    // the end of the recording and its index have room. False when the disk has no room left for it.
+    bool holdReserve();
+    // Gives back what of the reserve the file did not take; once the file is closed.
+    void releaseReserve();
 
     const QString fileName_;
     const bool keepCaptions_;
@@ -102,6 +108,8 @@ private:
     ErrorHandler onError_;
     const qint64 reserveBytes_;
     qint64 unwatchedBytes_;  // written since the last look at the free space; file sink's thread
+    // The file, opened beside the file sink to hold the reserve (-1 when the file system cannot).
+    int reserveFd_ = -1;
     std::atomic<bool> lowSpace_{false};
 
     RunningPipeline pipeline_;
