@@ -1,5 +1,9 @@
 #include "capture/recording_controller.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
@@ -11,6 +15,7 @@
 #include <QStorageInfo>
 #include <QTimer>
 #include <exception>
+#include <vector>
 
 #include "app/desk.h"
 #include "capture/rec_settings_group.h"
@@ -56,9 +61,16 @@ constexpr char kLowSpaceWarning[] =
 constexpr char kRowMissingWarning[] =
     "O clipe não pôde ser registrado no catálogo:\n%1\nA gravação foi encerrada. O arquivo %2 foi mantido, "
     "mas não tem registro no catálogo.";
+constexpr char kNoDescriptorsWarning[] =
+    "O programa chegou ao limite de arquivos abertos (restam %1 de %2 descritores; uma gravação precisa "
+    "de cerca de %3), e a gravação não foi iniciada. Feche outros trabalhos do programa, ou reinicie-o "
+    "quando nada estiver gravando.";
 constexpr char kRecordingStoppedWarning[] =
     "A gravação na pasta %1 foi encerrada.\nMotivo: %2\nO arquivo %3 foi mantido e o clipe continua no "
     "catálogo.";
+// Descriptors a recording opens: the file twice (the writer and its reserve), the catalogue's journal,
+// the inspection of the listed clip, the storage list; with room for the engine's own.
+constexpr int kDescriptorsForARecording = 16;
 // A minute of recording must fit before REC starts one.
 constexpr qint64 kMinimumRecordingSeconds = 60;
 constexpr double kMegabyte = 1024.0 * 1024.0;
@@ -71,6 +83,19 @@ qint64 textAsInteger(const QString& text, qint64 fallback) {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok ? value : fallback;
+}
+
+// How many more descriptors the process can open, counted up to `enough` by taking and giving them
+// back: a count of the open ones would itself need a descriptor to list them.
+int descriptorsLeft(int enough) {
+    std::vector<int> taken;
+    while (static_cast<int>(taken.size()) < enough) {
+        const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) break;
+        taken.push_back(fd);
+    }
+    for (int fd : taken) ::close(fd);
+    return static_cast<int>(taken.size());
 }
 
 // Re-enables the clip dataset's controls however the record steps end, so a failed append does
@@ -188,6 +213,7 @@ void RecordingController::BtRecClick() {
 
     // Whatever could keep the clip's row from being written is found before the writer starts: a
     // recording without its row, or a writer nobody can stop, must not happen.
+    if (!resumes && !descriptorsForARecording()) return;
     if (!catalogueTakes(arquivo, codigo, titulo)) return;
     if (!resumes) {
         // Only the configuration and the name while not recording; a refused text throws here.
@@ -269,6 +295,18 @@ bool RecordingController::catalogueTakes(const QString& arquivo, const QString& 
         return false;
     }
     return true;
+}
+
+bool RecordingController::descriptorsForARecording() {
+    const int left = descriptorsLeft(kDescriptorsForARecording);
+    if (left >= kDescriptorsForARecording) return true;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    shell::mostraAviso(panel_, utf8(kNoDescriptorsWarning)
+                                   .arg(left)
+                                   .arg(static_cast<qulonglong>(limit.rlim_cur))
+                                   .arg(kDescriptorsForARecording));
+    return false;
 }
 
 bool RecordingController::roomForAMinute(const engine::Writer& writer) {

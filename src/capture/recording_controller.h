@@ -74,6 +74,8 @@ private:
     // Whether the catalogue can take the clip's row: the clip dataset open and browsing, the values
     // within their fields, the file writable. Tells the operator why not.
     bool catalogueTakes(const QString& arquivo, const QString& codigo, const QString& titulo);
+    // Whether the process can still open what a recording needs; tells the operator why not.
+    bool descriptorsForARecording();
     // Whether the storage folder's disk holds a minute of recording in `writer`'s configuration;
     // tells the operator why not.
     bool roomForAMinute(const engine::Writer& writer);

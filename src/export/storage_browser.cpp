@@ -1,5 +1,7 @@
 #include "export/storage_browser.h"
 
+#include <dirent.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -19,7 +21,9 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "app/desk.h"
 #include "catalogue/media_inspection.h"
@@ -34,6 +38,10 @@ namespace {
 // How long closing waits for a cancelled copy to remove what it wrote: one block at the
 // slowest disk or share the desk is expected to meet.
 constexpr int kCancelWaitMs = 10000;
+
+// The storage list when its folder cannot be read for a while.
+constexpr char kListUnreadableStatus[] =
+    "A lista da pasta %1 não pôde ser lida agora (%2); ela mostra o que havia antes.";
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -132,6 +140,17 @@ void StorageBrowser::showStartState() {
 }
 
 void StorageBrowser::refreshFileList() {
+    // A folder that cannot be read just now (the program has no descriptor left) keeps the list it
+    // showed: an empty list would tell the operator the recordings are gone.
+    DIR* dir = ::opendir(QFile::encodeName(folder_).constData());
+    const int error = dir != nullptr ? 0 : errno;
+    if (dir != nullptr) ::closedir(dir);
+    if (error == EMFILE || error == ENFILE || error == ENOMEM) {
+        desk_.showStatus(
+            text(kListUnreadableStatus)
+                .arg(QDir::toNativeSeparators(folder_), QString::fromLocal8Bit(strerror(error))));
+        return;
+    }
     QListView* list = tab_->FileListBoxIngest();
     const QModelIndexList picked = list->selectionModel()->selectedIndexes();
     const QString keep = picked.isEmpty() ? QString() : picked.first().data().toString();
