@@ -20,25 +20,33 @@ settle="${5:-5}"
 [ -x "$bench" ] || { echo "No soak_bench at $bench; build it (cmake --build build --target soak_bench)." >&2; exit 2; }
 command -v gst-launch-1.0 >/dev/null || { echo "gst-launch-1.0 is needed (gstreamer1.0-tools)." >&2; exit 2; }
 
-echo "== program: idle ${idle} min, ${cycles} cycles of ${record} s, a sample every ${sample} s"
-"$bench" "$idle" "$cycles" "$record" "$sample" "$settle" | tee /dev/stderr | grep -E '^(phase|recordings)' || true
-
-echo "== reference: gst-launch-1.0 on the same sources for ${idle} min"
+# The reference runs beside the program's idle phase, so both see the same machine and the whole run
+# takes the idle time once.
+echo "== reference: gst-launch-1.0 on the same sources for ${idle} min, beside the program"
 gst-launch-1.0 -q videotestsrc is-live=true pattern=smpte ! video/x-raw,width=320,height=240,framerate=30000/1001 \
     ! timeoverlay ! videoconvert ! videoscale ! video/x-raw,format=BGRx,width=611,height=351 ! fakesink \
     audiotestsrc is-live=true ! audio/x-raw,rate=48000,channels=2 ! level ! fakesink >/dev/null 2>&1 &
 ref=$!
-trap 'kill $ref 2>/dev/null || true' EXIT
+samples="$(mktemp)"
+trap 'kill $ref 2>/dev/null || true; rm -f "$samples"' EXIT
 total=$(awk -v m="$idle" -v s="$sample" 'BEGIN { printf "%d", m * 60 / s }')
-first="" settled="" last=""
+(
+    for i in $(seq 0 "$total"); do
+        awk '/VmRSS/ { print $2 }' "/proc/$ref/status" >>"$samples"
+        [ "$i" -lt "$total" ] && sleep "$sample"
+    done
+    kill "$ref" 2>/dev/null || true
+) &
+sampler=$!
+
+echo "== program: idle ${idle} min, ${cycles} cycles of ${record} s, a sample every ${sample} s"
+"$bench" "$idle" "$cycles" "$record" "$sample" "$settle" | tee /dev/stderr | grep -E '^(phase|recordings)' || true
+
+wait "$sampler" || true
 settle_at=$(awk -v m="$settle" -v s="$sample" 'BEGIN { printf "%d", m * 60 / s }')
-for i in $(seq 0 "$total"); do
-    kb=$(awk '/VmRSS/ { print $2 }' "/proc/$ref/status")
-    [ -z "$first" ] && first=$kb
-    [ "$i" -eq "$settle_at" ] && settled=$kb
-    last=$kb
-    [ "$i" -lt "$total" ] && sleep "$sample"
-done
-[ -z "$settled" ] && settled=$first
-awk -v f="$first" -v s="$settled" -v l="$last" \
-    'BEGIN { printf "reference: rss %.1f -> %.1f MB (growth after settling: %.1f MB)\n", f/1024, l/1024, (l-s)/1024 }'
+awk -v at="$settle_at" '
+    NR == 1 { first = $1 } NR == at + 1 { settled = $1 } { last = $1 }
+    END {
+        if (settled == "") settled = first
+        printf "reference: rss %.1f -> %.1f MB (growth after settling: %.1f MB)\n", first/1024, last/1024, (last-settled)/1024
+    }' "$samples"
