@@ -41,11 +41,17 @@ inline bool makeCutRecording(const QString& path, const char* muxer, int seconds
                                       "!",
                                       "mux."});
     if (!recorder.waitForStarted(10000)) return false;
+    // Media time follows the clock for live sources once the pipeline plays; on a loaded machine the
+    // start itself can take a second, so the clock starts with the first bytes in the file.
     QElapsedTimer clock;
+    const bool started = waitUntil([&] { return QFile(path).size() > 0; }, 30000);
     clock.start();
-    // Media time follows the clock for live sources; the file grows as it goes.
-    const bool grew =
-        waitUntil([&] { return clock.elapsed() >= seconds * 1000 && QFile(path).size() > 100000; }, 30000);
+    const bool grew = started && waitUntil(
+                                     [&] {
+                                         return clock.elapsed() >= seconds * 1000 + 250 &&
+                                                QFile(path).size() > 100000;
+                                     },
+                                     30000);
     recorder.kill();  // SIGKILL: nothing is finished
     recorder.waitForFinished(10000);
     return grew && QFile::exists(path);
