@@ -162,6 +162,7 @@ void Player::Impl::teardown() {
     run.reset();
     runIsItem = false;
     hub->levels()->reset(0);
+    waveform.clear();
 }
 
 void Player::Impl::showBackground(Control& c) {
