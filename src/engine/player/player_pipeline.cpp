@@ -378,6 +378,10 @@ bool PlayerPipeline::seek(double start, double stop, bool wait, Landing landing)
     return ok;
 }
 
+bool PlayerPipeline::seeking() const {
+    return gst_element_get_state(pipeline_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC;
+}
+
 double PlayerPipeline::duration() const {
     gint64 length = 0;
     if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &length) || length <= 0) return -1.0;
