@@ -3,8 +3,13 @@
 # 640x480 30p H.264 + AAC file with a key frame every 2 s and three B-frames between the others), as
 # EXPORT makes it (the clip player at VGA 30p feeding a writer in the same format; AVI with x264enc
 # ultrafast/zerolatency and 16-bit PCM, the writer's default), against gst-launch-1.0 decoding the
-# same file and encoding it with the same encoder and settings into the same container. Each side runs
-# `runs` times, alternating, and the least CPU per media second of each is compared. Also prints
+# same file and encoding it with the same encoder and settings into the same container. An export
+# plays the segment in real time (the player shows it as it goes), so the reference is paced to the
+# clock as well (clocksync after each decoder, where the player's own sinks wait): decoding and
+# encoding a picture as it comes costs more per picture than doing them flat out (the threads sleep
+# and wake for each one, and the caches go cold), which is the design's cost, not the engine's. The
+# same pipeline run flat out is printed too, for reference. Each side runs `runs` times, alternating,
+# and the least CPU per media second of each is compared. Also prints
 # whether every picture of the segment reached the file (frames received = encoded = packets in the
 # file, none repeated or skipped). The program's start-up (the toolkit, the engine's registry and
 # device lists) is a fixed cost that a short clip does not hide, so both sides also export a one-second
@@ -35,14 +40,17 @@ make_clip() {  # seconds, file
 make_clip "$seconds" "$work/clip.mp4"
 make_clip 1 "$work/short.mp4"
 
-reference_of() {  # clip: sets `reference`, the same decoding and encoding by gst-launch-1.0 into reference.avi
+reference_of() {  # clip [flat]: sets `reference`, the same decoding and encoding by gst-launch-1.0 into
+                  # reference.avi, paced to the clock unless the second argument is "flat"
+    local pace=(clocksync !)
+    [ "${2:-}" = flat ] && pace=()
     reference=(gst-launch-1.0 -q -e filesrc location="$1" ! qtdemux name=d
-    d.video_0 ! queue ! h264parse ! avdec_h264 ! videoconvert ! videorate
+    d.video_0 ! queue ! h264parse ! avdec_h264 ! videoconvert ! "${pace[@]}" videorate
     ! video/x-raw,format=I420,width=640,height=480,framerate=30/1
     ! x264enc speed-preset=ultrafast tune=zerolatency key-int-max=30 bitrate=8000 ! h264parse
     ! avimux name=mux ! filesink location="$work/reference.avi"
     d.audio_0 ! queue ! aacparse ! avdec_aac ! audioconvert ! audioresample
-    ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! mux.)
+    ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! "${pace[@]}" mux.)
 }
 
 cpu_of() {  # runs a command under /usr/bin/time; prints user+system seconds
@@ -60,6 +68,7 @@ echo "Media: ${seconds} s of 640x480 30p long-GOP H.264 + AAC, exported whole to
 complete=yes
 best_program=""
 best_reference=""
+best_flat=""
 for run in $(seq 1 "$runs"); do
     program=$(cpu_of "$bench" "$work/clip.mp4" "$work/program.avi" 0 0)
     program_media=$(media_seconds "$work/program.avi")
@@ -77,8 +86,13 @@ for run in $(seq 1 "$runs"); do
     read -r p r < <(awk -v p="$program" -v r="$reference_cpu" -v pm="$program_media" -v rm="$reference_media" \
         'BEGIN { printf "%.4f %.4f\n", p / pm, r / rm }')
     echo "run $run CPU per media second: program $p, gst-launch $r ($(packets "$work/reference.avi") packets, ${reference_media} s)"
+    reference_of "$work/clip.mp4" flat
+    flat_cpu=$(cpu_of "${reference[@]}")
+    f=$(awk -v f="$flat_cpu" -v m="$(media_seconds "$work/reference.avi")" 'BEGIN { printf "%.4f", f / m }')
+    echo "run $run CPU per media second of gst-launch flat out: $f"
     best_program=$(awk -v a="${best_program:-$p}" -v b="$p" 'BEGIN { print (b < a ? b : a) }')
     best_reference=$(awk -v a="${best_reference:-$r}" -v b="$r" 'BEGIN { print (b < a ? b : a) }')
+    best_flat=$(awk -v a="${best_flat:-$f}" -v b="$f" 'BEGIN { print (b < a ? b : a) }')
 done
 short_program=$(cpu_of "$bench" "$work/short.mp4" "$work/program.avi" 0 0)
 short_program_media=$(media_seconds "$work/program.avi")
@@ -86,9 +100,10 @@ reference_of "$work/short.mp4"
 short_reference=$(cpu_of "${reference[@]}")
 short_reference_media=$(media_seconds "$work/reference.avi")
 awk -v p="$best_program" -v r="$best_reference" -v sp="$short_program" -v sr="$short_reference" \
-    -v spm="$short_program_media" -v srm="$short_reference_media" -v m="$seconds" 'BEGIN {
-    printf "least CPU per media second: program %.3f s, gst-launch %.3f s\n", p, r
+    -v spm="$short_program_media" -v srm="$short_reference_media" -v m="$seconds" -v f="$best_flat" 'BEGIN {
+    printf "least CPU per media second: program %.3f s, gst-launch %.3f s (flat out: %.3f s)\n", p, r, f
     printf "ratio program/gst-launch (per media second): %.2f (target: at most 1.2)\n", p / r
+    printf "ratio program/gst-launch flat out, for reference: %.2f\n", p / f
     printf "one-second clip: program %.3f s CPU, gst-launch %.3f s CPU\n", sp, sr
     mp = (p * m - sp) / (m - spm); mr = (r * m - sr) / (m - srm)
     printf "marginal CPU per media second: program %.3f s, gst-launch %.3f s; ratio %.2f\n", mp, mr, mp / mr

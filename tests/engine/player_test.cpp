@@ -577,12 +577,15 @@ QByteArray referenceLuma(const QString& path, const QString& raw) {
     return luma;
 }
 
-// Every picture the player hands its consumers, kept as a file by a consumer of its own (UYVY frames
-// at the output size, in the order they come).
+// Every picture the player hands its consumers, kept as a file by a consumer of its own (frames at
+// the output size, in the order they come, laid out as UYVY whatever the player delivers).
 struct FrameCapture {
     explicit FrameCapture(const QString& folder)
         : dir(folder),
-          consumer(QStringLiteral("multifilesink sync=false location=\"%1/%05d.uyvy\"").arg(folder), "") {}
+          consumer(QStringLiteral("videoconvert ! video/x-raw,format=UYVY ! multifilesink sync=false "
+                                  "location=\"%1/%05d.uyvy\"")
+                       .arg(folder),
+                   "") {}
 
     QStringList files() const {
         QStringList names = QDir(dir).entryList({"*.uyvy"}, QDir::Files, QDir::Name);

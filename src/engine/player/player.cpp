@@ -30,9 +30,12 @@ namespace {
 constexpr GstClockTime kOpenWait = 5 * GST_SECOND;
 // Consumers render this long after the player hands a buffer out, for their own conversion work.
 constexpr GstClockTime kLatency = 50 * GST_MSECOND;
-// A scrub whose key frame has not shown by then goes on as if it had, so a seek that brings no
-// picture (the end of the file) never holds up the exact frame.
+// A scrub whose key frame has not shown by then, while the pipeline has finished its seek, goes on
+// as if it had, so a seek that brings no picture (the end of the file) never holds up the exact
+// frame. While the pipeline is still busy with the seek (a loaded machine decodes slowly) the key
+// frame is waited for, checking this often, up to kScrubGiveUp.
 constexpr std::chrono::milliseconds kScrubStall{250};
+constexpr std::chrono::milliseconds kScrubGiveUp{3000};
 
 enum Mode : int {
     kModeClosed = kStateClosed,
@@ -91,6 +94,8 @@ struct Player::Impl {
     bool seekKeyFrame(double seconds);
     // `shownAt`: the stream time of the key frame that came, or a negative value when none did.
     void onScrubPicture(std::uint64_t generation, std::uint64_t ticket, double shownAt);
+    // Looks, after kScrubStall, whether the key frame of `ticket` came; `waited` so far.
+    void watchScrubStall(std::uint64_t generation, std::uint64_t ticket, std::chrono::milliseconds waited);
     void failTo(Control& c, const QString& reason);
     void reopen(Control& c);
     void span(const PlaylistItem& item, double seconds, double* start, double* stop) const;
@@ -162,6 +167,7 @@ void Player::Impl::teardown() {
     run.reset();
     runIsItem = false;
     hub->levels()->reset(0);
+    waveform.clear();
 }
 
 void Player::Impl::showBackground(Control& c) {
@@ -266,9 +272,24 @@ bool Player::Impl::seekKeyFrame(double seconds) {
     }
     // Armed once the flush is done, so only a picture from the new place counts.
     scrub.sent(ticket);
-    const std::uint64_t gen = generation;
-    tasks.postAfter(kScrubStall, [this, gen, ticket] { onScrubPicture(gen, ticket, -1.0); });
+    watchScrubStall(generation, ticket, std::chrono::milliseconds(0));
     return true;
+}
+
+void Player::Impl::watchScrubStall(std::uint64_t gen, std::uint64_t ticket,
+                                   std::chrono::milliseconds waited) {
+    tasks.postAfter(kScrubStall, [this, gen, ticket, waited] {
+        const std::chrono::milliseconds now = waited + kScrubStall;
+        {
+            Control c(*this);
+            if (gen != generation.load() || !scrub.awaiting(ticket)) return;
+            if (run && run->seeking() && now < kScrubGiveUp) {
+                watchScrubStall(gen, ticket, now);
+                return;
+            }
+        }
+        onScrubPicture(gen, ticket, -1.0);
+    });
 }
 
 void Player::Impl::onScrubPicture(std::uint64_t gen, std::uint64_t ticket, double shownAt) {

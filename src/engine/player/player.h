@@ -7,8 +7,8 @@
 // never played: setFileName() loads one file and item 0 answers its "file::info::" properties.
 //
 // What it delivers: always one video stream in the chosen output video format (side 1: scaled with
-// borders, converted, frame rate changed; progressive frames) and one audio stream in the chosen output
-// audio format; silence for an item without audio, black for one without video. While nothing plays
+// borders, converted, frame rate changed; progressive frames; 4:2:0 planar "I420", or "UYVY" for 4:2:2
+// material, whichever the item decodes nearer to) and one audio stream in the chosen output audio format; silence for an item without audio, black for one without video. While nothing plays
 // (stopped, or an empty playlist) it delivers the background: colour bars ("colorbars-ntsc") or black.
 // Pausing holds the picture; consumers stay attached through pause, stop, seeks and item changes.
 //

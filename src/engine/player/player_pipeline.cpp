@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/channel_matrix.h"
 #include "engine/core/error.h"
@@ -26,13 +27,28 @@ GstElement* addCapsFilter(GstBin* bin, CapsPtr caps) {
     return filter;
 }
 
+// The pixel layouts the player hands out: 4:2:0 planar, what almost every file decodes to, and the
+// 4:2:2 of capture cards. The converter keeps the decoder's own layout when it is one of them and takes
+// the nearer one otherwise, so a clip is never converted twice (once here, back again in a writer or
+// an encoder that takes 4:2:0) and 4:2:2 material keeps its colour resolution for the output card.
+constexpr const char* kPictureLayouts[] = {"I420", "UYVY"};
+
 CapsPtr videoCapsOf(const VideoFormat& format) {
     // Progressive frames at the format's frame rate; scaled with borders to its picture shape.
-    return CapsPtr(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "UYVY", "width", G_TYPE_INT,
-                                       format.width, "height", G_TYPE_INT, format.height, "framerate",
-                                       GST_TYPE_FRACTION, format.rateNumerator, format.rateDenominator,
-                                       "pixel-aspect-ratio", GST_TYPE_FRACTION, format.pixelAspectNumerator,
-                                       format.pixelAspectDenominator, nullptr));
+    CapsPtr caps(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, format.width, "height", G_TYPE_INT,
+                                     format.height, "framerate", GST_TYPE_FRACTION, format.rateNumerator,
+                                     format.rateDenominator, "pixel-aspect-ratio", GST_TYPE_FRACTION,
+                                     format.pixelAspectNumerator, format.pixelAspectDenominator, nullptr));
+    GValue layouts = G_VALUE_INIT;
+    gst_value_list_init(&layouts, std::size(kPictureLayouts));
+    for (const char* layout : kPictureLayouts) {
+        GValue name = G_VALUE_INIT;
+        g_value_init(&name, G_TYPE_STRING);
+        g_value_set_static_string(&name, layout);
+        gst_value_list_append_and_take_value(&layouts, &name);
+    }
+    gst_structure_take_value(gst_caps_get_structure(caps.get(), 0), "format", &layouts);
+    return caps;
 }
 
 // Elements of a description that would write or show something: a catalogue text may only read.
@@ -360,6 +376,10 @@ bool PlayerPipeline::seek(double start, double stop, bool wait, Landing landing)
                                      GST_SEEK_TYPE_SET, startTime, stopType, stopTime);
     if (ok && wait) waitForPicture(3 * GST_SECOND, nullptr);
     return ok;
+}
+
+bool PlayerPipeline::seeking() const {
+    return gst_element_get_state(pipeline_.get(), nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC;
 }
 
 double PlayerPipeline::duration() const {

@@ -71,6 +71,9 @@ public:
     // the end when `stop` is negative. With `wait`, returns once the new picture is there (paused
     // pipelines), bounded. Returns false when the source cannot seek.
     bool seek(double start, double stop, bool wait, Landing landing = Landing::Exact);
+    // A seek (or a pause) is still on its way: the sinks have not yet received their first picture
+    // or sound from the new place, nor the end of the stream there.
+    bool seeking() const;
     // Length the pipeline knows (seconds), or a negative value.
     double duration() const;
 

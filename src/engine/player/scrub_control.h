@@ -41,6 +41,8 @@ public:
     void exactSent() { phase_ = Phase::Exact; }
 
     bool keyFrameOnWay() const { return phase_ == Phase::KeyFrame; }
+    // The key-frame seek of `ticket` is the latest and its picture has not been taken up yet.
+    bool awaiting(std::uint64_t ticket) const { return phase_ == Phase::KeyFrame && ticket == ticket_; }
     double latest() const { return latest_; }
     double start() const { return start_; }
 

@@ -13,12 +13,25 @@ namespace {
 
 // Sound older than this is not drawn: the picture is held, not playing.
 constexpr auto kFresh = std::chrono::milliseconds(200);
-// Light green in UYVY (BT.601).
+// Light green in Y'CbCr (BT.601).
 constexpr guint8 kLuma = 200;
 constexpr guint8 kCb = 64;
 constexpr guint8 kCr = 40;
 
 }  // namespace
+
+void WaveformOverlay::setOn(bool on) {
+    // Sound kept from before it was switched off is not drawn over new pictures.
+    if (on && !on_.load()) clear();
+    on_ = on;
+}
+
+void WaveformOverlay::clear() {
+    std::lock_guard lock(mutex_);
+    ring_.fill(0.0f);
+    next_ = 0;
+    lastSound_ = {};
+}
 
 void WaveformOverlay::onAudio(GstSample* sample) {
     if (!on()) return;
@@ -67,9 +80,14 @@ SamplePtr WaveformOverlay::draw(GstSample* picture) {
     GstCaps* caps = gst_sample_get_caps(picture);
     GstBuffer* buffer = gst_sample_get_buffer(picture);
     GstVideoInfo info;
-    if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps) ||
-        GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_UYVY)
+    if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps)) return {};
+    // 8-bit Y'CbCr, packed or planar, whatever the chroma subsampling: what the player delivers.
+    const GstVideoFormatInfo* layout = info.finfo;
+    if (!GST_VIDEO_FORMAT_INFO_IS_YUV(layout) || GST_VIDEO_FORMAT_INFO_N_COMPONENTS(layout) != 3 ||
+        GST_VIDEO_FORMAT_INFO_IS_TILED(layout))
         return {};
+    for (int c = 0; c < 3; ++c)
+        if (GST_VIDEO_FORMAT_INFO_DEPTH(layout, c) != 8) return {};
     const int width = GST_VIDEO_INFO_WIDTH(&info);
     const int height = GST_VIDEO_INFO_HEIGHT(&info);
     // The trace lives in the lower quarter of the picture, centred in it.
@@ -101,16 +119,23 @@ SamplePtr WaveformOverlay::draw(GstSample* picture) {
         gst_buffer_unref(copy);
         return {};
     }
-    auto* pixels = static_cast<guint8*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    for (int x = 0; x < width; ++x) {
-        const auto [top, bottom] = columns[static_cast<std::size_t>(x)];
-        for (int y = top; y <= bottom; ++y) {
-            guint8* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-            const int pair = (x / 2) * 4;  // U Y0 V Y1
-            row[pair] = kCb;
-            row[pair + 2] = kCr;
-            row[pair + 1 + (x % 2) * 2] = kLuma;
+    // Each component by its own plane, offset, pixel stride and subsampling, so one loop serves packed
+    // 4:2:2 (U Y0 V Y1) and planar 4:2:0 alike. A chroma sample shared with pixels off the trace takes
+    // the trace's colour: the line is what must show.
+    const guint8 values[3] = {kLuma, kCb, kCr};
+    for (int c = 0; c < 3; ++c) {
+        auto* data = static_cast<guint8*>(GST_VIDEO_FRAME_COMP_DATA(&frame, c));
+        const int stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, c);
+        const int step = GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, c);
+        const int wSub = GST_VIDEO_FORMAT_INFO_W_SUB(layout, c);
+        const int hSub = GST_VIDEO_FORMAT_INFO_H_SUB(layout, c);
+        for (int x = 0; x < width; ++x) {
+            const auto [top, bottom] = columns[static_cast<std::size_t>(x)];
+            for (int y = top; y <= bottom; ++y) {
+                guint8* at = data + static_cast<std::ptrdiff_t>(y >> hSub) * stride +
+                             static_cast<std::ptrdiff_t>(x >> wSub) * step;
+                *at = values[c];
+            }
         }
     }
     gst_video_frame_unmap(&frame);

@@ -4,7 +4,7 @@
 // consumer of the player (preview, output, export) sees it. Silence draws nothing, and neither does a
 // picture held while no sound comes (paused, stopped). Engine-internal.
 //
-// Threads: setOn() on any thread; onAudio() and draw() on the player's streaming threads.
+// Threads: setOn() and clear() on any thread; onAudio() and draw() on the player's streaming threads.
 
 #include <gst/gst.h>
 
@@ -19,12 +19,16 @@ namespace engine {
 
 class WaveformOverlay {
 public:
-    void setOn(bool on) { on_ = on; }
+    void setOn(bool on);
     bool on() const { return on_.load(); }
+    // Forgets the sound taken so far: another item starts, whose first pictures must not show the
+    // end of the previous item's sound.
+    void clear();
 
     // Takes the newest sound (interleaved signed 16- or 32-bit samples); the first channel is drawn.
     void onAudio(GstSample* sample);
-    // A copy of `picture` (UYVY) with the trace drawn, or nothing when there is nothing to draw.
+    // A copy of `picture` (8-bit Y'CbCr: UYVY, I420, ...) with the trace drawn, or nothing when there is
+    // nothing to draw.
     SamplePtr draw(GstSample* picture);
 
 private:
