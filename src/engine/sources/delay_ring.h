@@ -66,6 +66,8 @@ private:
     };
 
     void popFront();
+    // A memory copy of `size` bytes is let go (the caller drops it just after).
+    void released(qint64 size);
     void dropOverlapping(qint64 position, qint64 size);
     qint64 write(const guint8* bytes, qint64 size);
     void trimMemory();
@@ -91,6 +93,7 @@ private:
     std::deque<std::uint64_t> audio_;
     std::uint64_t cacheFrom_ = 0;  // the oldest record that may still be in memory
     qint64 cachedBytes_ = 0;
+    qint64 releasedSinceTrim_ = 0;
 };
 
 }  // namespace engine
