@@ -123,6 +123,15 @@ void DelayRing::dropOverlapping(qint64 position, qint64 size) {
     }
 }
 
+void DelayRing::dropFrom(qint64 position) {
+    for (;;) {
+        std::size_t i = 0;
+        while (i < records_.size() && records_[i].offset < 0) ++i;
+        if (i == records_.size() || records_[i].offset < position) return;
+        for (std::size_t n = 0; n <= i; ++n) popFront();
+    }
+}
+
 qint64 DelayRing::write(const guint8* bytes, qint64 size) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         qint64 position = writePos_;
@@ -144,6 +153,9 @@ qint64 DelayRing::write(const guint8* bytes, qint64 size) {
             nextSpaceCheck_ = position + size + kSpaceCheckStep;
         }
         if (size > capacity_) return -1;
+        // Going round: what the last round left past the write position is older than everything
+        // written since, and would otherwise outlive the newer records overwritten from the start.
+        if (position < writePos_) dropFrom(writePos_);
         dropOverlapping(position, size);
         const ssize_t written = ::pwrite(fd_, bytes, static_cast<size_t>(size), position);
         if (written == size) {

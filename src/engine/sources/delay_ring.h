@@ -69,6 +69,8 @@ private:
     // A memory copy of `size` bytes is let go (the caller drops it just after).
     void released(qint64 size);
     void dropOverlapping(qint64 position, qint64 size);
+    // Drops the oldest records on disk while they lie at `position` or beyond (and all older ones).
+    void dropFrom(qint64 position);
     qint64 write(const guint8* bytes, qint64 size);
     void trimMemory();
     void giveUpFile();
