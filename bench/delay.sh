@@ -7,7 +7,9 @@
 # time burned in) through the same intra codec at the same quality (jpegenc quality=100) into a file,
 # for the same media length. Prints:
 #  - the program's resident memory every 10 s of media and its peak, against the memory size plus
-#    50 MB (target: the peak stays within it);
+#    50 MB (target: the peak stays within it); beside it the peak of the same program with the buffer
+#    off (the baseline, over a shorter run: it levels off within seconds) and the buffer's own growth
+#    above that baseline, against the memory size;
 #  - CPU (user + system) per media second of both, and the ratio program / gst-launch (target: at most
 #    1.3). The program also captures the tone and writes the ring; the reference only compresses.
 #
@@ -34,6 +36,10 @@ echo "Media: ${seconds} s of 1080i 29.97 test pattern + tone (${frames} frames);
     || { cat "$work/program.err" >&2; exit 1; }
 grep -E "^(at|delay:)" "$work/program.err"
 
+baseline_seconds=$(( seconds < 30 ? seconds : 30 ))
+/usr/bin/time -f "%U %S %M" -o "$work/baseline.time" "$bench" "$baseline_seconds" "$work" "$quality" off 2>"$work/baseline.err" \
+    || { cat "$work/baseline.err" >&2; exit 1; }
+
 /usr/bin/time -f "%U %S %M" -o "$work/reference.time" gst-launch-1.0 -q -e \
     videotestsrc is-live=true pattern=smpte num-buffers="$frames" \
     ! video/x-raw,format=UYVY,width=1920,height=1080,framerate=30000/1001,pixel-aspect-ratio=1/1 \
@@ -43,9 +49,11 @@ grep -E "^(at|delay:)" "$work/program.err"
 awk -v s="$seconds" -v mem="$memory_mb" '
     FNR == 1 && NR == 1 { pu = $1; ps = $2; pm = $3 / 1024 }
     FNR == 1 && NR == 2 { ru = $1; rs = $2; rm = $3 / 1024 }
+    FNR == 1 && NR == 3 { bm = $3 / 1024 }
     END {
         p = (pu + ps) / s; r = (ru + rs) / s
         printf "peak resident memory: program %.1f MB (target: at most %d MB = memory size + 50 MB); gst-launch %.1f MB\n", pm, mem + 50, rm
+        printf "baseline (buffer off) %.1f MB; the buffer'"'"'s own growth %.1f MB (memory size %d MB)\n", bm, pm - bm, mem
         printf "CPU per media second: program %.3f s, gst-launch %.3f s\n", p, r
         printf "ratio program/gst-launch (per media second): %.2f (target: at most 1.3)\n", p / r
-    }' "$work/program.time" "$work/reference.time"
+    }' "$work/program.time" "$work/reference.time" "$work/baseline.time"

@@ -1,10 +1,11 @@
 // Time-delay buffer cost: runs the live source on the built-in 1080i 29.97 test pattern and tone with
 // the delay buffer on (quality and memory size as the program sends them, the ring file in a given
 // folder) and no consumer, until the source has captured a given number of seconds; every 10 s of
-// media it prints the seconds held, the process's resident memory and the ring file's size.
+// media it prints the seconds held, the process's resident memory and the ring file's size. With the
+// memory size "off" the buffer stays off: the same process without it, for the baseline.
 // bench/delay.sh runs it under /usr/bin/time against gst-launch-1.0 compressing the same frames.
 //
-// Usage: delay_bench seconds folder [quality] [memory size]
+// Usage: delay_bench seconds folder [quality] [memory size | off]
 
 #include <QApplication>
 #include <QFile>
@@ -38,23 +39,26 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: delay_bench seconds folder [quality] [memory size]\n");
+        std::fprintf(stderr, "usage: delay_bench seconds folder [quality] [memory size | off]\n");
         return 2;
     }
     const int seconds = std::atoi(argv[1]);
     const QString path = QString::fromLocal8Bit(argv[2]) + "/TimeDelay/live.sbe";
     const QString quality = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("100");
     const QString memory = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("100M");
+    const bool bufferOn = memory != QLatin1String("off");
 
     engine::initialize();
     engine::LiveSource source;
     bench::useTestSources(source);
     source.setProperty(engine::kPropDelayQuality, quality);
     source.start();
-    source.setProperty(engine::kPropDelayEnabled, "true");
-    source.setProperty(engine::kPropDelayLivePreview, "false");
-    source.setProperty(engine::kPropDelayBufferPath, path);
-    source.setProperty(engine::kPropDelayBufferSizeMem, memory);
+    if (bufferOn) {
+        source.setProperty(engine::kPropDelayEnabled, "true");
+        source.setProperty(engine::kPropDelayLivePreview, "false");
+        source.setProperty(engine::kPropDelayBufferPath, path);
+        source.setProperty(engine::kPropDelayBufferSizeMem, memory);
+    }
 
     const double rate = 30000.0 / 1001.0;
     const auto frames = static_cast<long long>(seconds * rate);

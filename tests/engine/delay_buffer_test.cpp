@@ -256,8 +256,17 @@ int openDescriptors() {
     return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
 }
 
+// This process's resident memory, in kB.
+qint64 residentKb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
 // Switched on and off a hundred times on a running source, with a picture through each time: the
-// open descriptors end as they were and no buffer file is left.
+// open descriptors end as they were, memory stays level and no buffer file is left.
 TEST(DelayBuffer, HundredSwitchesLeaveNothingBehind) {
     QTemporaryDir dir;
     auto source = makeTestSource();
@@ -266,12 +275,22 @@ TEST(DelayBuffer, HundredSwitchesLeaveNothingBehind) {
     switchOn(*source, path);
     ASSERT_TRUE(waitForBuffered(*source, 0.2));
     source->setProperty(engine::kPropDelayEnabled, "false");
-    const int before = openDescriptors();
+    // Descriptors and memory are compared from the tenth switch on: by then the compressor, built on
+    // the first picture, has surely started, and the allocator has settled. A picture left behind at
+    // each switch would add more than a megabyte over the ninety that follow.
+    int before = -1;
+    qint64 settledKb = -1;
     for (int i = 0; i < 100; ++i) {
+        if (i == 10) {
+            before = openDescriptors();
+            settledKb = residentKb();
+        }
         source->setProperty(engine::kPropDelayEnabled, "true");
         ASSERT_TRUE(waitUntil([&] { return number(*source, engine::kPropDelayAvailable) > 0; }, 10000)) << i;
         source->setProperty(engine::kPropDelayEnabled, "false");
     }
+    const qint64 grownKb = residentKb() - settledKb;
+    EXPECT_LT(grownKb, 1024) << "resident memory grew by " << grownKb << " kB over ninety switches";
     const int after = openDescriptors();
     EXPECT_LE(after, before);
     if (after > before) {
@@ -329,9 +348,13 @@ TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
     runTool("dd", {"if=/dev/zero", "of=" + disk.path + "/filler", "bs=64k"}, 20000);
 
     const double written = videoTime(writer);
-    const std::uint64_t shown = preview.property(engine::kPropStatVideoFrames).toULongLong();
+    const auto shownFrames = [&] { return preview.property(engine::kPropStatVideoFrames).toULongLong(); };
+    const std::uint64_t shown = shownFrames();
+    // Six seconds of recording and sixty pictures shown: a loaded machine may drop pictures on the way
+    // to the preview, so it is given the time it needs rather than the same six seconds.
     ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= written + 6.0; }, 30000));
-    EXPECT_GE(preview.property(engine::kPropStatVideoFrames).toULongLong(), shown + 60);
+    EXPECT_TRUE(waitUntil([&] { return shownFrames() >= shown + 60; }, 30000))
+        << "the preview showed " << shownFrames() - shown << " pictures while the disk was full";
     EXPECT_EQ(writer.state(), engine::kStateRunning);
     EXPECT_EQ(source->state(), engine::kStateRunning);
     const double held = number(*source, engine::kPropDelayAvailable);

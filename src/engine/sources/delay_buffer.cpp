@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +27,9 @@ constexpr qint64 kDefaultMemory = 100LL * 1024 * 1024;
 // so that a slow moment costs a dropped frame rather than memory.
 constexpr guint64 kEncoderBacklog = 6;
 constexpr guint64 kDecoderBacklog = 6;
+// Raw pictures the compressor side keeps alive besides its backlog: the one being compressed and the
+// compressor's output block, which it allocates at the size of a raw picture.
+constexpr guint64 kEncoderInFlight = 2;
 
 GstElement* addQueuedSource(GstBin* bin, const char* name, GstCaps* caps, guint64 backlog) {
     GstElement* src = addElement(bin, "appsrc", name);
@@ -104,13 +108,18 @@ struct DelayBuffer::Impl {
     static GstFlowReturn onEncoded(GstAppSink* sink, gpointer data);
     static GstFlowReturn onDecoded(GstAppSink* sink, gpointer data);
 
+    // The memory size covers the whole buffer: the ring's memory gets what the compressor's raw
+    // pictures leave of it. Called with `mutex` held.
+    void applyMemoryLimit() { ring.setMemoryLimit(std::max<qint64>(0, memoryLimit - workingSet)); }
+
     const std::shared_ptr<ProducerHub> hub;
 
     mutable std::mutex mutex;  // the ring and the settings below
     DelayRing ring;
     QString path;
     qint64 memoryLimit = kDefaultMemory;
-    double requested = 0;  // seconds, as asked
+    qint64 workingSet = 0;  // bytes of the raw pictures the compressor may hold at once
+    double requested = 0;   // seconds, as asked
     bool previewRealTime = false;
 
     std::atomic<bool> enabled{false};
@@ -127,7 +136,7 @@ struct DelayBuffer::Impl {
 void DelayBuffer::Impl::enable() {
     {
         std::lock_guard lock(mutex);
-        ring.setMemoryLimit(memoryLimit);
+        applyMemoryLimit();
         ring.open(path);
         hub->setDelayRouting(true, previewRealTime);
     }
@@ -180,6 +189,12 @@ std::shared_ptr<DelayBuffer::Impl::Codec> DelayBuffer::Impl::codecFor(GstCaps* c
     } catch (const Error&) {
         refusedCaps.reset(gst_caps_ref(caps));
     }
+    GstVideoInfo info;
+    const qint64 frameBytes =
+        codec && gst_video_info_from_caps(&info, caps) ? static_cast<qint64>(GST_VIDEO_INFO_SIZE(&info)) : 0;
+    std::lock_guard ringLock(mutex);
+    workingSet = frameBytes * static_cast<qint64>(kEncoderBacklog + kEncoderInFlight);
+    applyMemoryLimit();
     return codec;
 }
 
@@ -376,7 +391,7 @@ bool DelayBuffer::apply(const QString& name, const QString& value) {
         if (!bytes) return false;
         std::lock_guard lock(d_->mutex);
         d_->memoryLimit = *bytes;
-        d_->ring.setMemoryLimit(*bytes);
+        d_->applyMemoryLimit();
         return true;
     }
     if (name == QLatin1String(kPropDelayQuality)) {

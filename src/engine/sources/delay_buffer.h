@@ -1,10 +1,11 @@
 #pragma once
 // The live source's time-delay buffer. Every picture is compressed on its own (JPEG at the chosen
 // quality, so any moment can be the delay point) and kept with the sound in a ring file with an index
-// of its records; the newest part is also held in memory up to the memory size. In front of the
-// consumers it picks, for every picture and sound of the present moment, the one from the delay ago
-// and delivers it with the present moment's timestamp: moving the delay point needs no pipeline
-// rebuild and leaves no gap in what the consumers receive.
+// of its records; the newest part is also held in memory. The memory size bounds the buffer as a
+// whole: the raw pictures waiting for the compressor count against it, the memory copies get the rest.
+// In front of the consumers it picks, for every picture and sound of the present moment, the one from
+// the delay ago and delivers it with the present moment's timestamp: moving the delay point needs no
+// pipeline rebuild and leaves no gap in what the consumers receive.
 //
 // A full disk or a failing write never stops the live source or a recording: the ring stops growing
 // (or falls back to memory) and reports a shorter length.

@@ -1,6 +1,7 @@
 #include "engine/sources/delay_ring.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -18,6 +19,15 @@ namespace {
 constexpr qint64 kMaxReserve = 512LL * 1024 * 1024;
 // How much the file grows between two looks at the disk's free space.
 constexpr qint64 kSpaceCheckStep = 4LL * 1024 * 1024;
+// What a record in memory costs besides its bytes: the buffer and memory headers, the allocator's own
+// headers and alignment, the record and its index entry.
+constexpr qint64 kRecordOverhead = 512;
+
+qint64 heldBytes(qint64 size) { return size + kRecordOverhead; }
+// The memory copies come and go in sizes that vary from picture to picture: the allocator keeps the
+// gaps between the ones still held, and over minutes those gaps grow to a third of the memory size.
+// After this much has been let go, the free pages go back to the system.
+constexpr qint64 kReleaseStep = 16LL * 1024 * 1024;
 
 struct DiskSpace {
     qint64 free = 0;
@@ -62,12 +72,17 @@ void DelayRing::close() {
 }
 
 void DelayRing::clear() {
+    const bool held = cachedBytes_ > 0;
     records_.clear();
     video_.clear();
     audio_.clear();
     base_ = cacheFrom_ = 0;
     cachedBytes_ = 0;
     writePos_ = 0;
+    releasedSinceTrim_ = 0;
+#ifdef __GLIBC__
+    if (held) ::malloc_trim(0);  // the whole memory part at once: give it back now
+#endif
 }
 
 void DelayRing::setMemoryLimit(qint64 bytes) {
@@ -75,9 +90,19 @@ void DelayRing::setMemoryLimit(qint64 bytes) {
     trimMemory();
 }
 
+void DelayRing::released(qint64 size) {
+    cachedBytes_ -= heldBytes(size);
+    releasedSinceTrim_ += heldBytes(size);
+    if (releasedSinceTrim_ < kReleaseStep) return;
+    releasedSinceTrim_ = 0;
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
+
 void DelayRing::popFront() {
     Record& front = records_.front();
-    if (front.memory) cachedBytes_ -= front.size;
+    if (front.memory) released(front.size);
     std::deque<std::uint64_t>& kindIndex = front.kind == MediaKind::Video ? video_ : audio_;
     if (!kindIndex.empty() && kindIndex.front() == base_) kindIndex.pop_front();
     records_.pop_front();
@@ -94,6 +119,15 @@ void DelayRing::dropOverlapping(qint64 position, qint64 size) {
         if (i == records_.size()) return;
         const Record& r = records_[i];
         if (r.offset >= position + size || position >= r.offset + r.size) return;
+        for (std::size_t n = 0; n <= i; ++n) popFront();
+    }
+}
+
+void DelayRing::dropFrom(qint64 position) {
+    for (;;) {
+        std::size_t i = 0;
+        while (i < records_.size() && records_[i].offset < 0) ++i;
+        if (i == records_.size() || records_[i].offset < position) return;
         for (std::size_t n = 0; n <= i; ++n) popFront();
     }
 }
@@ -119,6 +153,9 @@ qint64 DelayRing::write(const guint8* bytes, qint64 size) {
             nextSpaceCheck_ = position + size + kSpaceCheckStep;
         }
         if (size > capacity_) return -1;
+        // Going round: what the last round left past the write position is older than everything
+        // written since, and would otherwise outlive the newer records overwritten from the start.
+        if (position < writePos_) dropFrom(writePos_);
         dropOverlapping(position, size);
         const ssize_t written = ::pwrite(fd_, bytes, static_cast<size_t>(size), position);
         if (written == size) {
@@ -155,7 +192,7 @@ void DelayRing::trimMemory() {
     while (cachedBytes_ > memoryLimit_ && cacheFrom_ < base_ + records_.size()) {
         Record& r = records_[cacheFrom_ - base_];
         if (r.memory) {
-            cachedBytes_ -= r.size;
+            released(r.size);
             r.memory.reset();
         }
         const std::uint64_t leaving = cacheFrom_++;
@@ -175,12 +212,17 @@ void DelayRing::add(MediaKind kind, GstClockTime pts, GstClockTime duration, Gst
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
     const qint64 size = static_cast<qint64>(map.size);
     const qint64 offset = fd_ >= 0 ? write(map.data, size) : -1;
+    // The memory keeps a copy of just the bytes: the compressor hands its pictures over in a block as
+    // large as a raw frame, trimmed, and holding that block would hold several times what is counted.
+    BufferPtr kept(gst_buffer_new_allocate(nullptr, static_cast<gsize>(size), nullptr));
+    if (kept) gst_buffer_fill(kept.get(), 0, map.data, static_cast<gsize>(size));
     gst_buffer_unmap(buffer, &map);
+    if (!kept && offset < 0) return;
 
     if (!GST_CLOCK_TIME_IS_VALID(duration)) duration = 0;
-    records_.push_back(Record{kind, pts, duration, offset, size, BufferPtr(gst_buffer_ref(buffer))});
+    records_.push_back(Record{kind, pts, duration, offset, size, std::move(kept)});
     kindIndex.push_back(base_ + records_.size() - 1);
-    cachedBytes_ += size;
+    if (records_.back().memory) cachedBytes_ += heldBytes(size);
     trimMemory();
 }
 

@@ -66,7 +66,11 @@ private:
     };
 
     void popFront();
+    // A memory copy of `size` bytes is let go (the caller drops it just after).
+    void released(qint64 size);
     void dropOverlapping(qint64 position, qint64 size);
+    // Drops the oldest records on disk while they lie at `position` or beyond (and all older ones).
+    void dropFrom(qint64 position);
     qint64 write(const guint8* bytes, qint64 size);
     void trimMemory();
     void giveUpFile();
@@ -91,6 +95,7 @@ private:
     std::deque<std::uint64_t> audio_;
     std::uint64_t cacheFrom_ = 0;  // the oldest record that may still be in memory
     qint64 cachedBytes_ = 0;
+    qint64 releasedSinceTrim_ = 0;
 };
 
 }  // namespace engine
