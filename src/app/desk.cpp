@@ -78,6 +78,10 @@ void Desk::createEngineObjects(QWidget* livePicture, QWidget* playerPicture) {
     };
     m_objEvents_ = std::make_shared<TEvents>(endOfFile);
     m_objIngest_->addEventSink(m_objEvents_, kCookieLive);
+    liveDeviceEvents_ = std::make_shared<LiveDeviceEvents>([desk = QPointer<Desk>(this)](const QString& message) {
+        if (desk) emit desk->liveDeviceLost(message);
+    });
+    m_objIngest_->addEventSink(liveDeviceEvents_, kCookieLiveDevice);
 
     m_objPlaylist_ = std::make_unique<engine::Player>();
     m_objPlaylist_->setName(QString::fromLatin1(kPlayerName));

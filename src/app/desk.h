@@ -28,6 +28,7 @@ class Writer;
 
 namespace app {
 
+class LiveDeviceEvents;
 class RecordingEvents;
 class TEvents;
 
@@ -135,6 +136,9 @@ signals:
     // The recording writer stopped on its own (a full disk, a write error), with the engine's reason;
     // the recording group ends the recording and tells the operator.
     void recordingFailed(const QString& reason);
+    // The live source's device stopped delivering while in use and the built-in source took its
+    // place; the main window tells the operator with the engine's sentence.
+    void liveDeviceLost(const QString& message);
 
 private:
     void closeExportWriter();
@@ -154,6 +158,7 @@ private:
     std::shared_ptr<TEvents> m_objEvents_Player_;
     std::shared_ptr<TEvents> m_objEvents_Export_;
     std::shared_ptr<RecordingEvents> recordingEvents_;
+    std::shared_ptr<LiveDeviceEvents> liveDeviceEvents_;
 
     QString pastaPrograma_;
     QString pastaStorage_;

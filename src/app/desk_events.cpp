@@ -2,6 +2,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/main_thread.h"
+#include "engine/sources/live_source.h"
 
 namespace app {
 
@@ -25,6 +26,18 @@ void RecordingEvents::onEvent(std::int64_t /*cookie*/, const QString& /*object*/
                               const QString& detail) {
     if (event != QLatin1String(engine::kEventError) || !failed_) return;
     engine::postToUiThread([failed = failed_, detail] { failed(detail); });
+}
+
+}  // namespace app
+
+namespace app {
+
+LiveDeviceEvents::LiveDeviceEvents(std::function<void(const QString&)> lost) : lost_(std::move(lost)) {}
+
+void LiveDeviceEvents::onEvent(std::int64_t /*cookie*/, const QString& /*object*/, const QString& event,
+                               const QString& detail) {
+    if (event != QLatin1String(engine::kEventDeviceLost) || !lost_) return;
+    engine::postToUiThread([lost = lost_, detail] { lost(detail); });
 }
 
 }  // namespace app

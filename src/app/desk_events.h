@@ -49,3 +49,23 @@ private:
 };
 
 }  // namespace app
+
+namespace app {
+
+inline constexpr std::int64_t kCookieLiveDevice = 55555;
+
+// The live source's receiver of a lost device (a capture unplugged while in use): the operator hears
+// which device stopped and that the built-in source stands in, on the user-interface thread.
+class LiveDeviceEvents : public engine::EventSink {
+public:
+    explicit LiveDeviceEvents(std::function<void(const QString& message)> lost);
+
+    // Called on an engine thread; returns at once.
+    void onEvent(std::int64_t cookie, const QString& object, const QString& event,
+                 const QString& detail) override;
+
+private:
+    std::function<void(const QString& message)> lost_;
+};
+
+}  // namespace app

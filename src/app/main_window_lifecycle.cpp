@@ -72,7 +72,6 @@ constexpr char kCreateFailed[] = "Não foi possível criar os objetos do sistema
 constexpr char kConnectFailed1[] = " Não foi possível conectar com o banco \r\n";
 constexpr char kConnectFailed2[] = " configure o caminho do banco de dados ";
 constexpr char kRendererType[] = "renderer";
-constexpr char kDeviceConfigFile[] = "capture_card.xml";
 constexpr char kDeviceConfigProblem[] =
     "O arquivo %1 não pôde ser carregado (%2); a entrada usa os dispositivos padrão até que o Setup o grave "
     "de novo.";
@@ -135,6 +134,7 @@ bool TFrmPrincipal::FormCreate() {
 
 void TFrmPrincipal::createControllers() {
     connect(&desk_, &Desk::statusTextRequested, this, &TFrmPrincipal::setStatusText);
+    connect(&desk_, &Desk::liveDeviceLost, this, &TFrmPrincipal::mostraAviso);
 
     browser_ = new catalogue::CatalogueBrowser(catalogueTab(), &desk_.dataModule(), &desk_.inspector(), this);
     connect(browser_, &catalogue::CatalogueBrowser::statusTextRequested, &desk_, &Desk::showStatus);
@@ -210,7 +210,7 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
 
 void TFrmPrincipal::FormShow() {
     leconfig();
-    const QString deviceConfig = desk_.pastaPrograma() + QString::fromLatin1(kDeviceConfigFile);
+    const QString deviceConfig = desk_.pastaPrograma() + QString::fromLatin1(setup::kCaptureCardFile);
     if (QFileInfo::exists(deviceConfig)) {
         // A damaged file leaves the live source as it was (the loader checks it whole first).
         try {

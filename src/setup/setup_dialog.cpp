@@ -8,7 +8,10 @@
 #include "app/desk.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_types_register.h"
+#include "engine/consumers/preview.h"
 #include "engine/consumers/writer.h"
+#include "engine/player/player.h"
+#include "engine/sources/live_source.h"
 #include "setup/audio_remap_page.h"
 #include "setup/codecs_page.h"
 #include "shell/accessibility.h"
@@ -46,9 +49,12 @@ void placeInTab(QWidget* tab, QWidget* page) {
 }  // namespace
 
 TFrmSetup::TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* parent,
-                     engine::WriterConfig* writerConfig)
+                     engine::WriterConfig* writerConfig, const DevicesPage::EngineObjects* devices)
     : QDialog(parent), dm_(dm), programFolder_(programFolder), ui_(std::make_unique<Ui::TFrmSetup>()) {
     ui_->setupUi(this);
+    // The devices come before the codec lists: choosing them may restart the live source.
+    devicesPage_ = new DevicesPage(devices != nullptr ? *devices : DevicesPage::EngineObjects{}, ui_->TbDevices);
+    placeInTab(ui_->TbDevices, devicesPage_);
     if (writerConfig != nullptr) {
         codecsPage_ = new CodecsPage(*writerConfig, ui_->TsCodecs);
         placeInTab(ui_->TsCodecs, codecsPage_);
@@ -61,9 +67,24 @@ TFrmSetup::TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* 
     shell::applyAccessibleNames(this);
 }
 
+namespace {
+
+DevicesPage::EngineObjects devicesOf(const app::Desk& desk) {
+    DevicesPage::EngineObjects objects;
+    if (!desk.hasEngineObjects()) return objects;
+    objects.ingest = &desk.liveSource();
+    objects.playerFormats = &desk.player();
+    objects.previewRec = &desk.previewRec();
+    objects.configPath = desk.pastaPrograma() + QLatin1String(kCaptureCardFile);
+    return objects;
+}
+
+}  // namespace
+
 TFrmSetup::TFrmSetup(app::Desk& desk, QWidget* parent)
     : TFrmSetup(&desk.dataModule(), desk.pastaPrograma(), parent,
-                desk.hasEngineObjects() ? &desk.recordingWriter().configuration() : nullptr) {
+                desk.hasEngineObjects() ? &desk.recordingWriter().configuration() : nullptr,
+                std::make_unique<DevicesPage::EngineObjects>(devicesOf(desk)).get()) {
     if (codecsPage_ != nullptr)
         connect(codecsPage_, &CodecsPage::parametrosCodecChanged, &desk, &app::Desk::setParametrosCodec);
 }

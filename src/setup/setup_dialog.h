@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+#include "setup/devices_page.h"
+
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -39,8 +41,11 @@ public:
     // trailing slash.
     // `writerConfig`, when given, is the recording writer's configuration, which the "Codecs" tab
     // changes; it must outlive the dialog. Without it the tab stays empty.
+    // `devices`, when given, are the engine objects the "Devices" tab works on; without them its lists
+    // stay empty.
     TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* parent = nullptr,
-              engine::WriterConfig* writerConfig = nullptr);
+              engine::WriterConfig* writerConfig = nullptr,
+              const DevicesPage::EngineObjects* devices = nullptr);
     // The main window's dialog: the desk's catalogue, program folder and recording writer; the
     // codec parameter text the tab reads or saves becomes the desk's parametrosCodec at once.
     TFrmSetup(app::Desk& desk, QWidget* parent = nullptr);
@@ -67,6 +72,7 @@ public:
     QPushButton* BtSalvar() const;
     // The "Codecs" tab's page (nullptr without a writer configuration) and the "Audio Remapping" one.
     CodecsPage* codecsPage() const { return codecsPage_; }
+    DevicesPage* devicesPage() const { return devicesPage_; }
     AudioRemapPage* audioRemapPage() const { return audioRemapPage_; }
 
     // --- Handlers of "Dados" (each runs as the operator's action does) ------------------------
@@ -94,6 +100,7 @@ private:
     QString storageFolder_;
     bool storageFolderKnown_ = false;
     CodecsPage* codecsPage_ = nullptr;
+    DevicesPage* devicesPage_ = nullptr;
     AudioRemapPage* audioRemapPage_ = nullptr;
 
     std::unique_ptr<Ui::TFrmSetup> ui_;

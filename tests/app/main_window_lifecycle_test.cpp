@@ -40,6 +40,7 @@
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
 #include "shell/settings_store.h"
+#include "support/fake_capture_devices.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
 
@@ -339,4 +340,26 @@ TEST_F(MainWindowLifecycle, TheClockAndTheRecordingDurationAreReadThroughTheAcce
     // The status text is read as it is shown.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->LblStatusRec())->text(QAccessible::Value), "REC");
     panel->BtStopRec()->click();
+}
+
+// A capture device unplugged while the window shows its picture: the operator is told which device
+// stopped, and the live source goes on with the test pattern instead of a frozen picture.
+TEST_F(MainWindowLifecycle, AnUnpluggedCaptureDeviceIsToldAndTheTestPatternTakesItsPlace) {
+    testing_support::installFakeCaptureDevices({{"USB Capture", "green"}});
+    createAndShow();
+    engine::LiveSource& live = window->desk().liveSource();
+    ASSERT_EQ(live.currentDevice(engine::kDeviceVideo).name, "USB Capture") << "the machine's device first";
+    ASSERT_TRUE(waitUntil([&] { return live.property(engine::kPropStatVideoFrames).toInt() > 2; }, 10000));
+    dialogs.clear();
+
+    testing_support::unplugFakeCaptureDevice("USB Capture");
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 10000));
+    const auto message = dialogs.messages().front();
+    EXPECT_EQ(message.title, "VARNEL-2020");
+    EXPECT_TRUE(message.text.contains("\"USB Capture\"")) << message.text.toStdString();
+    EXPECT_EQ(live.state(), engine::kStateRunning);
+    EXPECT_EQ(live.currentDevice(engine::kDeviceVideo).name, "Test pattern");
+    const int before = live.property(engine::kPropStatVideoFrames).toInt();
+    EXPECT_TRUE(waitUntil([&] { return live.property(engine::kPropStatVideoFrames).toInt() > before + 2; }, 10000))
+        << "the picture goes on";
 }

@@ -78,7 +78,10 @@ GstBusSyncReply RunningPipeline::onBusMessage(GstBus*, GstMessage* message, gpoi
                 first = watch->firstError.isEmpty();
                 if (first) watch->firstError = text;
             }
-            if (handlers.error && handlers.error(text, first)) stopPipelineLater(GST_MESSAGE_SRC(message));
+            const bool stop = handlers.errorFrom ? handlers.errorFrom(GST_MESSAGE_SRC(message), text, first)
+                              : handlers.error    ? handlers.error(text, first)
+                                                  : false;
+            if (stop) stopPipelineLater(GST_MESSAGE_SRC(message));
             break;
         }
         case GST_MESSAGE_EOS:

@@ -25,6 +25,9 @@ public:
         // An error message; `first` when it is the first since the watch began (that one is kept, for
         // firstError()). Returns whether the pipeline is to be stopped from a pool thread.
         std::function<bool(const QString& text, bool first)> error;
+        // The same with the element that posted the error, for owners that tell their branches apart;
+        // when set it is called instead of `error`.
+        std::function<bool(GstObject* origin, const QString& text, bool first)> errorFrom;
         // End of stream of the whole pipeline (every sink has received it).
         std::function<void()> endOfStream;
         // The peak of each channel (dB) of a reading of a "level" element in the pipeline.

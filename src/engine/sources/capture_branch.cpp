@@ -39,8 +39,8 @@ CapsPtr videoCaps(const char* media, const VideoFormat& format) {
                                        format.rateDenominator, nullptr));
 }
 
-GstElement* deviceElement(GstBin* bin, const CatalogDevice& device) {
-    GstElement* element = gst_device_create_element(device.device.get(), nullptr);
+GstElement* deviceElement(GstBin* bin, const CatalogDevice& device, const char* name) {
+    GstElement* element = gst_device_create_element(device.device.get(), name);
     if (element == nullptr)
         throw Error(QStringLiteral("The device \"%1\" cannot be opened.").arg(device.name));
     return add(bin, element);
@@ -73,7 +73,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
                             const VideoFormat& format, const CaptureOptions& options) {
     switch (device.backend) {
         case DeviceBackend::TestPattern: {
-            GstElement* source = addElement(bin, "videotestsrc");
+            GstElement* source = addElement(bin, "videotestsrc", kVideoDeviceElement);
             g_object_set(source, "is-live", TRUE, nullptr);
             gst_util_set_object_arg(G_OBJECT(source), "pattern", "smpte");
             // UYVY: the 8-bit 4:2:2 layout capture cards deliver, so the pattern costs what a card does.
@@ -99,7 +99,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
             return clock;
         }
         case DeviceBackend::Decklink: {
-            GstElement* source = deviceElement(bin, device);
+            GstElement* source = deviceElement(bin, device, kVideoDeviceElement);
             const char* mode = DeviceCatalog::decklinkMode(format.code);
             if (mode == nullptr)
                 throw Error(
@@ -116,7 +116,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
             return source;
         }
         case DeviceBackend::V4l2: {
-            GstElement* source = deviceElement(bin, device);
+            GstElement* source = deviceElement(bin, device, kVideoDeviceElement);
             chooseV4l2Input(source, device, line);
             // Prefer raw frames; fall back to the JPEG most USB devices send at larger sizes.
             CapsPtr raw = videoCaps("video/x-raw", format);
@@ -135,7 +135,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
             return convert;
         }
         default: {
-            GstElement* source = deviceElement(bin, device);
+            GstElement* source = deviceElement(bin, device, kVideoDeviceElement);
             GstElement* convert = addElement(bin, "videoconvert");
             GstElement* scale = addElement(bin, "videoscale");
             GstElement* rate = addElement(bin, "videorate");
@@ -152,7 +152,7 @@ GstElement* addVideoCapture(GstBin* bin, const CatalogDevice& device, const QStr
 GstElement* addAudioCapture(GstBin* bin, const CatalogDevice& device, const QString& line,
                             const AudioFormat& format) {
     if (device.backend == DeviceBackend::TestTone) return addTestTone(bin, format);
-    GstElement* source = deviceElement(bin, device);
+    GstElement* source = deviceElement(bin, device, kAudioDeviceElement);
     GstElement* last = source;
     if (device.backend == DeviceBackend::DecklinkAudio) {
         gst_util_set_object_arg(G_OBJECT(source), "channels",

@@ -13,6 +13,12 @@
 
 namespace engine {
 
+// Names of the elements that stand for the device itself in the capture pipeline (the device's own
+// element, or the built-in source): its property page applies to them, and an error they post means
+// the device went away.
+inline constexpr const char* kVideoDeviceElement = "video_device";
+inline constexpr const char* kAudioDeviceElement = "audio_device";
+
 struct CaptureOptions {
     bool captureCaptions = false;   // closed captions carried in the vertical ancillary data
     bool captureAncillary = false;  // other ancillary packets (AFD/bar data)

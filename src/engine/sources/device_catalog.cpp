@@ -115,6 +115,8 @@ CatalogDevice describe(GstDevice* device, bool video) {
     const GstStructure* properties = owned.get();
     ElementPtr element = adopt(gst_device_create_element(device, nullptr));
     entry.backend = backendOf(element.get());
+    if (GstElementFactory* factory = element ? gst_element_get_factory(element.get()) : nullptr)
+        entry.factory = utf8(GST_OBJECT_NAME(factory));
     GCharPtr deviceClass(gst_device_get_device_class(device));
     entry.description = utf8(deviceClass.get());
 
@@ -194,6 +196,7 @@ void DeviceCatalog::refresh() {
     pattern.name = kTestPatternName;
     pattern.description = QStringLiteral("Built-in SMPTE colour bars with a running time code");
     pattern.backend = DeviceBackend::TestPattern;
+    pattern.factory = QStringLiteral("videotestsrc");
     pattern.lines << QStringLiteral("Colour bars");
     pattern.formatCodes = format_list::codesOf(videoFormatTable());
     video_.push_back(std::move(pattern));
@@ -202,6 +205,7 @@ void DeviceCatalog::refresh() {
     tone.name = kTestToneName;
     tone.description = QStringLiteral("Built-in 1 kHz tone, channel k at -(6 + 2k) dBFS");
     tone.backend = DeviceBackend::TestTone;
+    tone.factory = QStringLiteral("audiotestsrc");
     tone.lines << QStringLiteral("1 kHz tone");
     tone.formatCodes = format_list::codesOf(audioFormatTable());
     audio_.push_back(std::move(tone));

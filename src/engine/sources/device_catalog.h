@@ -19,6 +19,7 @@ struct CatalogDevice {
     QString description;
     DeviceBackend backend = DeviceBackend::Other;
     std::shared_ptr<GstDevice> device;  // nullptr for the built-in sources
+    QString factory;                    // the element factory behind it, for its property page
     QStringList lines;                  // input lines; never empty
     std::vector<int> formatCodes;       // video or audio format codes it delivers, in table order
 
@@ -41,6 +42,10 @@ public:
     // The device used when none is chosen: the first real device that opens, else the built-in one.
     const CatalogDevice& defaultVideo();
     const CatalogDevice& defaultAudio();
+
+    // The built-in test pattern and tone, always listed: what a lost device falls back to.
+    const CatalogDevice& builtInVideo() const { return video_.back(); }
+    const CatalogDevice& builtInAudio() const { return audio_.back(); }
 
     const CatalogDevice* findVideo(const QString& name) const;
     const CatalogDevice* findAudio(const QString& name) const;

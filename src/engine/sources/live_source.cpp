@@ -8,7 +8,9 @@
 #include "engine/core/error.h"
 #include "engine/core/format_list.h"
 #include "engine/core/format_side.h"
+#include "engine/core/element_properties.h"
 #include "engine/core/gst_handles.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/producer_hub.h"
 #include "engine/core/running_pipeline.h"
 #include "engine/core/text.h"
@@ -16,6 +18,7 @@
 #include "engine/sources/capture_branch.h"
 #include "engine/sources/delay_buffer.h"
 #include "engine/sources/device_catalog.h"
+#include "engine/sources/device_property_page.h"
 #include "engine/sources/live_source_config.h"
 
 namespace engine {
@@ -37,6 +40,29 @@ GstClockTime upstreamLatency(GstElement* sink) {
     return min;
 }
 
+// Whether `origin` is the element called `name` or lies inside it.
+bool cameFrom(GstObject* origin, const char* name) {
+    GstObjectPtr<GstObject> current(origin != nullptr ? GST_OBJECT(gst_object_ref(origin)) : nullptr);
+    while (current) {
+        if (g_strcmp0(GST_OBJECT_NAME(current.get()), name) == 0) return true;
+        current.reset(gst_object_get_parent(current.get()));
+    }
+    return false;
+}
+
+// The page values stored on the source for the device list `type`, set on the element that stands for
+// the device; a value the element does not take is left out.
+void applyDevicePage(const Object& source, GstBin* bin, const QString& type, const char* element) {
+    ElementPtr target(gst_bin_get_by_name(bin, element));
+    if (!target) return;
+    const QString prefix = devicePagePrefix(type);
+    for (const QString& name : source.propertyNames()) {
+        if (!name.startsWith(prefix)) continue;
+        const QString value = source.property(name);
+        if (!value.isEmpty()) setPropertyFromText(target.get(), name.mid(prefix.size()), value);
+    }
+}
+
 }  // namespace
 
 struct LiveSource::Impl {
@@ -53,11 +79,13 @@ struct LiveSource::Impl {
 
     const CatalogDevice& videoDevice() const {
         DeviceCatalog& catalog = DeviceCatalog::instance();
+        if (videoLost) return catalog.builtInVideo();
         const CatalogDevice* device = catalog.findVideo(videoName);
         return device != nullptr ? *device : catalog.defaultVideo();
     }
     const CatalogDevice& audioDevice() const {
         DeviceCatalog& catalog = DeviceCatalog::instance();
+        if (audioLost) return catalog.builtInAudio();
         const CatalogDevice* device = catalog.findAudio(audioName);
         return device != nullptr ? *device : catalog.defaultAudio();
     }
@@ -84,6 +112,11 @@ struct LiveSource::Impl {
     void stop();
     void restartIfRunning();
     void failed(const QString& reason);
+    // On the user-interface thread: the device of the capture `generation` stopped delivering; the
+    // capture goes on with the built-in source in its place.
+    void fallBack(std::uint64_t generation, bool video, bool audio, const QString& reason);
+    // Empties the device page of `type` without restarting (a new device has other properties).
+    void forgetDevicePage(const QString& type);
 
     static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer data);
     static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer data);
@@ -98,6 +131,14 @@ struct LiveSource::Impl {
     QString videoLine;
     QString audioName;
     QString audioLine;
+    // The chosen device stopped delivering; the built-in source stands in until it is chosen again.
+    bool videoLost = false;
+    bool audioLost = false;
+    bool quiet = false;            // page values being cleared: no restart for each
+    std::uint64_t generation = 0;  // counts the captures built, so late news of an old one is dropped
+    std::atomic<bool> lossReported{false};
+    // Lets work handed to the user-interface thread find out that the source is gone.
+    std::shared_ptr<char> alive = std::make_shared<char>();
     FormatSide formats;  // the input formats of the current devices
     QString trackName;
     CaptureOptions runningOptions;  // what the running capture was built with
@@ -154,12 +195,30 @@ void LiveSource::Impl::build() {
         !gst_element_link(level, audioSink))
         throw Error(QStringLiteral("The device \"%1\" cannot deliver %2.").arg(aDevice.name, aFormat.name));
 
+    applyDevicePage(*self, bin, QString::fromLatin1(kDeviceVideo), kVideoDeviceElement);
+    applyDevicePage(*self, bin, QString::fromLatin1(kDeviceAudio), kAudioDeviceElement);
+
+    const std::uint64_t builtGeneration = ++generation;
+    lossReported = false;
     RunningPipeline::Handlers handlers;
-    handlers.error = [this](const QString& text, bool) {
+    // Called on a streaming thread.
+    handlers.errorFrom = [this, builtGeneration, videoReal = !vDevice.builtIn(),
+                          audioReal = !aDevice.builtIn()](GstObject* origin, const QString& text, bool) {
         // After a successful start an error stops the capture (during start, start() reports it).
         if (!startDone) return false;
-        failed(QStringLiteral("The live source stopped: %1").arg(text));
-        return true;
+        const bool video = videoReal && cameFrom(origin, kVideoDeviceElement);
+        const bool audio = audioReal && cameFrom(origin, kAudioDeviceElement);
+        if (!video && !audio) {
+            failed(QStringLiteral("The live source stopped: %1").arg(text));
+            return true;
+        }
+        // A lost device posts several errors; the first one decides. The capture is rebuilt on the
+        // user-interface thread, which stops this pipeline first.
+        if (!lossReported.exchange(true))
+            postToUiThread([this, alive = std::weak_ptr<char>(this->alive), builtGeneration, video, audio, text] {
+                if (alive.lock()) fallBack(builtGeneration, video, audio, text);
+            });
+        return false;
     };
     handlers.level = [this](const double* peaks, int channels) { hub->levels()->update(0, peaks, channels); };
     built.watch(std::move(handlers));
@@ -206,6 +265,40 @@ void LiveSource::Impl::restartIfRunning() {
     if (state != kStateRunning) return;
     stop();
     build();
+}
+
+void LiveSource::Impl::fallBack(std::uint64_t builtGeneration, bool video, bool audio, const QString& reason) {
+    // A restart, a new choice or a close came first: that capture is gone already.
+    if (builtGeneration != generation || state != kStateRunning) return;
+    QStringList lost;
+    if (video)
+        lost << QStringLiteral("The video device \"%1\" stopped working (%2). The live picture shows the test "
+                               "pattern until the device is chosen again.")
+                    .arg(videoDevice().name, reason);
+    if (audio)
+        lost << QStringLiteral("The audio device \"%1\" stopped working (%2). The live sound is the test tone "
+                               "until the device is chosen again.")
+                    .arg(audioDevice().name, reason);
+    videoLost = videoLost || video;
+    audioLost = audioLost || audio;
+    stop();
+    try {
+        build();
+    } catch (const Error& error) {
+        lost << QStringLiteral("The live source could not go on: %1").arg(error.message());
+        self->raiseEvent(QString::fromLatin1(kEventDeviceLost), lost.join(QLatin1Char('\n')));
+        self->raiseEvent(QString::fromLatin1(kEventError), error.message());
+        return;
+    }
+    self->raiseEvent(QString::fromLatin1(kEventDeviceLost), lost.join(QLatin1Char('\n')));
+}
+
+void LiveSource::Impl::forgetDevicePage(const QString& type) {
+    const QString prefix = devicePagePrefix(type);
+    quiet = true;
+    for (const QString& name : self->propertyNames())
+        if (name.startsWith(prefix) && !self->property(name).isEmpty()) self->setProperty(name, QString());
+    quiet = false;
 }
 
 void LiveSource::Impl::failed(const QString& reason) {
@@ -265,6 +358,12 @@ bool LiveSource::propertyChanged(const QString& name, const QString& value) {
         return true;
     }
     if (name.startsWith(QLatin1String(kPropDelayPrefix))) return d_->delay.apply(name, value);
+    // A device page value: the element takes it when it opens.
+    if (name.startsWith(devicePagePrefix(QString::fromLatin1(kDeviceVideo))) ||
+        name.startsWith(devicePagePrefix(QString::fromLatin1(kDeviceAudio)))) {
+        if (!d_->quiet) d_->restartIfRunning();
+        return true;
+    }
     // Only a card that captures ancillary data acts on these, and only when it opens.
     if (!name.startsWith(QLatin1String("device::")) || d_->state != kStateRunning) return true;
     if (d_->videoDevice().backend != DeviceBackend::Decklink) return true;
@@ -308,11 +407,46 @@ void LiveSource::selectDevice(const QString& type, const QString& name) {
     DeviceCatalog& catalog = DeviceCatalog::instance();
     if (type == kDeviceVideo || type == kDeviceAudio) {
         const bool video = type == kDeviceVideo;
-        if ((video ? catalog.findVideo(name) : catalog.findAudio(name)) == nullptr)
+        auto find = [&] { return video ? catalog.findVideo(name) : catalog.findAudio(name); };
+        bool& lost = video ? d_->videoLost : d_->audioLost;
+        QString& chosen = video ? d_->videoName : d_->audioName;
+        // A device plugged in since the list was made, or one that went away and may be back (perhaps
+        // under another path): the machine is asked again.
+        if (find() == nullptr || (lost && chosen == name)) catalog.refresh();
+        if (find() == nullptr)
             throw Error(
                 QStringLiteral("There is no %1 device named \"%2\".").arg(video ? "video" : "audio", name));
-        (video ? d_->videoName : d_->audioName) = name;
-        (video ? d_->videoLine : d_->audioLine).clear();
+        const QString before = chosen;
+        const bool wasLost = lost;
+        // The device the page values were set for (a lost one keeps its name while the built-in
+        // source stands in).
+        const QString inUse = lost && !chosen.isEmpty() ? chosen
+                              : video                   ? d_->videoDevice().name
+                                                        : d_->audioDevice().name;
+        QString& line = video ? d_->videoLine : d_->audioLine;
+        const QString lineBefore = line;
+        if (inUse != name) d_->forgetDevicePage(type);
+        chosen = name;
+        lost = false;
+        line.clear();
+        // A device that cannot start leaves the capture on the one it had, not stopped.
+        const bool wasRunning = d_->state == kStateRunning;
+        try {
+            d_->restartIfRunning();
+        } catch (const Error&) {
+            chosen = before;
+            lost = wasLost;
+            line = lineBefore;
+            if (wasRunning && d_->state != kStateRunning) {
+                try {
+                    d_->build();
+                } catch (const Error&) {
+                    // Neither starts: the source stays closed and the caller hears of the new one.
+                }
+            }
+            throw;
+        }
+        return;
     } else if (type == kDeviceVideoLine || type == kDeviceAudioLine) {
         const bool video = type == kDeviceVideoLine;
         const CatalogDevice& device = video ? d_->videoDevice() : d_->audioDevice();
@@ -332,6 +466,42 @@ DeviceEntry LiveSource::currentDevice(const QString& type) const {
     if (type == kDeviceVideoLine) return {Impl::lineOf(d_->videoDevice(), d_->videoLine), {}, {}};
     if (type == kDeviceAudioLine) return {Impl::lineOf(d_->audioDevice(), d_->audioLine), {}, {}};
     return {};
+}
+
+std::shared_ptr<Attributes> LiveSource::propertyPage(const QString& type, const QString& page) {
+    const bool video = type == kDeviceVideo;
+    if (!video && type != kDeviceAudio) throw Error(QStringLiteral("\"%1\" has no property pages.").arg(type));
+    const CatalogDevice& device = video ? d_->videoDevice() : d_->audioDevice();
+    if (page == kPageDevice)
+        return std::make_shared<DevicePropertyPage>(*this, type, devicePageProperties(device.factory));
+    if (page != kPageStream) throw Error(QStringLiteral("There is no \"%1\" property page.").arg(page));
+    const QString help = QStringLiteral("What the format \"%1\" asks of the device \"%2\".");
+    std::vector<StreamPropertyPage::Row> rows;
+    auto row = [&](const char* name, const char* kind, const QString& value, const QString& format) {
+        rows.push_back({QString::fromLatin1(name), QString::fromLatin1(kind), value, help.arg(format, device.name)});
+    };
+    if (video) {
+        const VideoFormat format = d_->formats.video();
+        row("media", "string", QStringLiteral("video/x-raw"), format.name);
+        row("width", "int", QString::number(format.width), format.name);
+        row("height", "int", QString::number(format.height), format.name);
+        row("framerate", "string", QStringLiteral("%1/%2").arg(format.rateNumerator).arg(format.rateDenominator),
+            format.name);
+        row("interlace-mode", "string",
+            format.interlaced ? QStringLiteral("interleaved") : QStringLiteral("progressive"), format.name);
+        row("pixel-aspect-ratio", "string",
+            QStringLiteral("%1/%2").arg(format.pixelAspectNumerator).arg(format.pixelAspectDenominator),
+            format.name);
+    } else {
+        const AudioFormat format = d_->formats.audio();
+        row("media", "string", QStringLiteral("audio/x-raw"), format.name);
+        row("format", "string", format.bits == 32 ? QStringLiteral("S32LE") : QStringLiteral("S16LE"),
+            format.name);
+        row("rate", "int", QString::number(format.rate), format.name);
+        row("channels", "int", QString::number(format.channels), format.name);
+        row("layout", "string", QStringLiteral("interleaved"), format.name);
+    }
+    return std::make_shared<StreamPropertyPage>(std::move(rows));
 }
 
 int LiveSource::videoFormatCount(int side) const { return d_->formats.videoCount(side); }

@@ -46,6 +46,17 @@ inline constexpr const char* kPropDelayAvailable = "object::mdelay.available";
 // The longest past the ring keeps, in seconds; the engine's own bound on the buffer file.
 inline constexpr const char* kPropDelayMaxLength = "object::mdelay.max_length";
 
+// Raised, with a sentence for the operator, when the device in use stops delivering while the source
+// runs (a USB capture unplugged, a driver gone): the source goes on at once on the built-in test
+// pattern (or tone) and returns to the device when it is chosen again.
+inline constexpr const char* kEventDeviceLost = "device_lost";
+
+// The property pages of a device: its own settable properties, and the caps of its chosen format.
+inline constexpr const char* kPageDevice = "device";
+inline constexpr const char* kPageStream = "stream";
+
+class Attributes;
+
 class LiveSource : public Object,
                    public DeviceControl,
                    public FormatControl,
@@ -67,6 +78,10 @@ public:
     DeviceEntry deviceAt(const QString& type, int index) const override;
     void selectDevice(const QString& type, const QString& name) override;
     DeviceEntry currentDevice(const QString& type) const override;
+    // The property page "device" (the device element's settable properties) or "stream" (the caps of
+    // the chosen format) of the current device of `type`, "video" or "ext_audio". The page refers to
+    // this source and must not outlive it. Throws Error for another type or page.
+    std::shared_ptr<Attributes> propertyPage(const QString& type, const QString& page);
 
     // Side 0 lists the formats the current device captures; a live source has no output side (1).
     int videoFormatCount(int side) const override;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/error.h"
+#include "engine/sources/device_property_page.h"
 #include "engine/sources/live_source.h"
 
 namespace engine {
@@ -146,10 +147,19 @@ void LiveSourceConfig::save(const LiveSource& source, const QString& path, const
 QStringList LiveSourceConfig::load(LiveSource& source, const QString& path) {
     const Saved saved = read(path);  // throws before anything changes
     QStringList skipped;
-    // Properties first: they decide how the device opens (ancillary data, 10-bit).
-    for (const auto& [name, value] : saved.properties)
-        if (!source.setProperty(name, value))
-            skipped << QStringLiteral("The property \"%1\" does not take the value \"%2\".").arg(name, value);
+    // Properties first: they decide how the device opens (ancillary data, 10-bit). A device page's
+    // values belong to the device saved with them, so they follow its choice.
+    const auto isDevicePage = [](const QString& name) {
+        return name.startsWith(devicePagePrefix(QString::fromLatin1(kDeviceVideo))) ||
+               name.startsWith(devicePagePrefix(QString::fromLatin1(kDeviceAudio)));
+    };
+    auto setProperties = [&](bool devicePage) {
+        for (const auto& [name, value] : saved.properties)
+            if (isDevicePage(name) == devicePage && !source.setProperty(name, value))
+                skipped
+                    << QStringLiteral("The property \"%1\" does not take the value \"%2\".").arg(name, value);
+    };
+    setProperties(false);
 
     auto choose = [&](const char* type, const QString& name) {
         if (name.isEmpty()) return;
@@ -163,6 +173,7 @@ QStringList LiveSourceConfig::load(LiveSource& source, const QString& path) {
     choose(kDeviceVideoLine, saved.videoLine);
     choose(kDeviceAudio, saved.audioDevice);
     choose(kDeviceAudioLine, saved.audioLine);
+    setProperties(true);
 
     if (saved.videoCode) {
         const std::optional<VideoFormat> format = videoFormatByCode(*saved.videoCode);

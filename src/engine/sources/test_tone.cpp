@@ -7,6 +7,7 @@
 
 #include "engine/core/format_caps.h"
 #include "engine/core/gst_handles.h"
+#include "engine/sources/capture_branch.h"
 
 namespace engine {
 
@@ -45,7 +46,7 @@ GstPadProbeReturn applyGains(GstPad*, GstPadProbeInfo* info, gpointer data) {
 }  // namespace
 
 GstElement* addTestTone(GstBin* bin, const AudioFormat& format) {
-    GstElement* source = addElement(bin, "audiotestsrc");
+    GstElement* source = addElement(bin, "audiotestsrc", kAudioDeviceElement);
     // A full-scale sine on every channel, 20 ms buffers; each channel then takes its own level.
     g_object_set(source, "is-live", TRUE, "freq", 1000.0, "volume", 1.0, "samplesperbuffer", format.rate / 50,
                  nullptr);
