@@ -151,14 +151,14 @@ void Connection::connectServer(const QString& text) {
 }
 
 bool Connection::reachable() {
-    if (!connected_ || !db_.isOpen()) return false;
-    if (backend_ == Backend::Sqlite) return QFileInfo(param(QStringLiteral("Database"))).isFile();
-    {
+    if (!connected_) return false;
+    if (backend_ == Backend::Sqlite) return db_.isOpen() && QFileInfo(param(QStringLiteral("Database"))).isFile();
+    if (db_.isOpen()) {
         QSqlQuery ping(db_);
         if (ping.exec(QStringLiteral("select 1"))) return true;
+        // The session is gone (a restarted or unreachable server): a new one, if the server answers.
+        db_.close();
     }
-    // The session is gone (a restarted or unreachable server): a new one, if the server answers.
-    db_.close();
     if (!db_.open()) return false;
     QSqlQuery ping(db_);
     return ping.exec(QStringLiteral("select 1"));

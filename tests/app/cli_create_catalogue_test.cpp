@@ -9,16 +9,16 @@
 
 namespace {
 
-struct Run {
+struct CommandRun {
     int exitCode = -1;
     QString out, err;
 };
 
-Run createCatalogue(const QString& database) {
+CommandRun createCatalogue(const QString& database) {
     QProcess process;
     process.start(qEnvironmentVariable("VARNEL_TEST_BINARY_DIR") + "/varnel",
                   {"--create-catalogue", database});
-    Run run;
+    CommandRun run;
     if (!process.waitForFinished(60000)) return run;
     run.exitCode = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -62,7 +62,7 @@ TEST(CreateCatalogueCommand, MakesTheTablesInAnEmptyServerDatabaseOnlyOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Run run = createCatalogue(c.database);
+        const CommandRun run = createCatalogue(c.database);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         EXPECT_TRUE((run.out + run.err).contains(c.said)) << (run.out + run.err).toStdString();
         EXPECT_FALSE((run.out + run.err).contains("hunter2pw"));

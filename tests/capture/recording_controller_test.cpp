@@ -708,10 +708,13 @@ TEST_F(RecordingControllerTest, ARecOnOneDeskAppearsInTheOtherDesksListOnAServer
     rig.makeController();
     rig.file.addClip("00000100");
     // The other desk logs in as a user of its own, with the rights a station would give it.
-    rig.file.exec(
-        "do $$ begin create role varnel_other_desk login; exception when duplicate_object or "
-        "unique_violation then null; end $$");
-    rig.file.exec("grant select, insert, update, delete on all tables in schema public to varnel_other_desk");
+    const QString address = rig.file.path();
+    ASSERT_EQ(testing_support::serverExec(address, "do $$ begin create role varnel_other_desk login; exception "
+                                                   "when duplicate_object or unique_violation then null; end $$"),
+              "");
+    ASSERT_EQ(testing_support::serverExec(
+                  address, "grant select, insert, update, delete on all tables in schema public to varnel_other_desk"),
+              "");
     TDM other;
     other.conecta(QString(rig.file.path()).replace("//postgres@", "//varnel_other_desk@"),
                   TDM::OpenOrder::MainWindow);
