@@ -1,7 +1,8 @@
-// Times the catalogue's list operations on a given catalogue file, in process, best of N runs:
-//   catalogue_bench FILE RUNS CODE SEARCH
+// Times the catalogue's list operations on a given catalogue (a file or a postgresql:// address), in
+// process, best of N runs:
+//   catalogue_bench DATABASE RUNS CODE SEARCH
 // prints one line per operation: "<name> <milliseconds>". bench/catalogue.sh compares them
-// with the sqlite3 command-line tool running the same statements on the same file.
+// with sqlite3 or psql running the same statements on the same catalogue.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
             });
         std::printf("locate %.3f %d\n", locate, found ? list.recNo() : 0);
 
-        const catalogue::SqlStatement statement = catalogue::searchStatement(search);
+        const catalogue::SqlStatement statement = catalogue::searchStatement(search, dm.conexao().backend());
         const double find = bestOf(runs, nothing, [&] { list.replaceSql(statement.text, statement.params); });
         std::printf("search %.3f %d\n", find, list.recordCount());
     } catch (const data::DatabaseError& error) {

@@ -11,7 +11,8 @@ constexpr const char* kUsage =
     "\n"
     "Without an option the program opens its window.\n"
     "  --list-devices            print capture devices, their lines and input formats\n"
-    "  --create-catalogue PATH   write an empty catalogue file (never overwrites)\n"
+    "  --create-catalogue PATH   write an empty catalogue file (never overwrites), or make the\n"
+    "                            tables in an empty PostgreSQL database: postgresql://user@host:port/db\n"
     "  --inspect FILE            print a media file's format summary and resolution class\n"
     "  --version                 print the version\n"
     "  --help                    print this text\n";

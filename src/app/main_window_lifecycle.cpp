@@ -45,6 +45,7 @@
 #include "catalogue/schema.h"
 #include "data/database_error.h"
 #include "data/dataset_table_model.h"
+#include "data/server_address.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/renderer.h"
 #include "engine/consumers/writer.h"
@@ -55,8 +56,8 @@
 #include "export/storage_browser.h"
 #include "export/storage_tab.h"
 #include "playback/player_controller.h"
-#include "playback/player_panel.h"
 #include "playback/player_output_controller.h"
+#include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
 #include "shell/accessibility.h"
@@ -152,6 +153,8 @@ void TFrmPrincipal::createControllers() {
     connect(&desk_.dataModule(), &catalogue::TDM::storageChanged, &desk_, &Desk::requestStorageListRefresh);
     // Why a deleted clip's file was kept.
     connect(&desk_.dataModule(), &catalogue::TDM::statusTextRequested, &desk_, &Desk::showStatus);
+    connect(&desk_.dataModule(), &catalogue::TDM::catalogueLost, &desk_, &Desk::showStatus);
+    connect(&desk_.dataModule(), &catalogue::TDM::catalogueBack, &desk_, &Desk::showStatus);
 
     recording_ = new capture::RecordingController(desk_, recordingPanel(),
                                                   {recSettingsGroup(), VUIngest(), TimerRec()}, this);
@@ -238,8 +241,8 @@ void TFrmPrincipal::FormShow() {
         if (browser_ != nullptr) browser_->montaFiltro();
         repairCutRecordings();
     } catch (const std::exception&) {
-        shell::showMessage(this, QString::fromUtf8(kConnectFailed1) + path + QStringLiteral("\r\n") +
-                                     QString::fromUtf8(kConnectFailed2));
+        shell::showMessage(this, QString::fromUtf8(kConnectFailed1) + data::shownDatabase(path) +
+                                     QStringLiteral("\r\n") + QString::fromUtf8(kConnectFailed2));
         showSetupDialog();
     }
     const int screenWidth = screenWidthForTest_ > 0 ? screenWidthForTest_

@@ -253,6 +253,16 @@ void RecordingController::BtRecClick() {
             panel_->BtStopRec()->setEnabled(true);
             throw;
         }
+        catalogue::TDM& dm = desk_.dataModule();
+        if (dm.isShared() && !dm.conexao().reachable()) {
+            // The shared catalogue's server went away: the recording goes on, and its clip is written
+            // when the server answers again.
+            dm.keepForLater({arquivo, codigo, titulo, clips.field(QStringLiteral("FORMATO")).asString()});
+            clips.cancel();
+            panel_->BtRec()->setEnabled(false);
+            panel_->BtStopRec()->setEnabled(true);
+            return;
+        }
         clips.cancel();
         BtStopRecClick();
         shell::mostraAviso(
@@ -288,8 +298,14 @@ bool RecordingController::catalogueTakes(const QString& arquivo, const QString& 
                                        .arg(v.value));
         return false;
     }
+    catalogue::TDM& dm = desk_.dataModule();
+    if (dm.isShared() && !dm.conexao().reachable()) {
+        // A shared catalogue out of reach does not stop the desk: the clip waits for the server.
+        dm.noteServerLost();
+        return true;
+    }
     try {
-        desk_.dataModule().conexao().checkWritable();
+        dm.conexao().checkWritable();
     } catch (const std::exception& error) {
         shell::mostraAviso(panel_, utf8(kCatalogueRefusesWarning).arg(QString::fromUtf8(error.what())));
         return false;

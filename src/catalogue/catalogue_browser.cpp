@@ -287,7 +287,7 @@ void CatalogueBrowser::typeTabChosen(int index) {
 }
 
 void CatalogueBrowser::runSearch() {
-    const SqlStatement statement = searchStatement(tab_->Edpesquisa()->text());
+    const SqlStatement statement = searchStatement(tab_->Edpesquisa()->text(), dm_->conexao().backend());
     dm_->sql_clips_pesquisa().replaceSql(statement.text, statement.params);
 }
 

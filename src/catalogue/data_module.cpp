@@ -1,5 +1,6 @@
 #include "catalogue/data_module.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -22,6 +23,14 @@ QList<data::FieldDef> tableFields(const char* table) { return catalogueTable(QSt
 constexpr char kKeptOutside[] =
     "O arquivo %1 foi mantido: ele está fora da pasta de gravação e das pastas dos tipos de mídia.";
 constexpr char kKeptShared[] = "O arquivo %1 foi mantido: outro clipe usa o mesmo arquivo.";
+constexpr char kServerLost[] =
+    "O servidor do catálogo não responde. A gravação continua em disco; os clipes gravados enquanto "
+    "isso entram no catálogo quando o servidor voltar.";
+constexpr char kServerBack[] =
+    "O servidor do catálogo voltou; %1 clipe(s) gravado(s) nesse tempo entraram no catálogo.";
+
+// How often a desk looks for the work of the others on a shared catalogue.
+constexpr int kSharedRereadMs = 3000;
 
 // The folder with symbolic links resolved, ending in '/'; empty when it does not exist.
 QString realFolder(const QString& folder) {
@@ -82,6 +91,9 @@ TDM::TDM(QObject* parent)
     Sql_Clips_.setAfterRefresh([this](data::Dataset& ds) { clipAfterRefresh(ds); });
     sql_clips_pesquisa_.setOnCalcFields([this](data::Dataset& ds) { listCalcFields(ds); });
     connect(&DsClips_, &data::DataSource::stateChanged, this, &TDM::clipsStateChange);
+
+    sharedTimer_.setInterval(kSharedRereadMs);
+    connect(&sharedTimer_, &QTimer::timeout, this, [this] { refreshShared(false); });
 }
 
 TDM::~TDM() {
@@ -89,11 +101,11 @@ TDM::~TDM() {
 }
 
 void TDM::conecta(const QString& path, OpenOrder order) {
-    conexao_.disconnect();
-    conexao_.clearParams();
-    conexao_.addParam(QStringLiteral("Database=") + path);
-    conexao_.addParam(QStringLiteral("DriverID=") + QLatin1String(data::kDriverIdAccess));
-    conexao_.connect();
+    sharedTimer_.stop();
+    serverLost_ = false;
+    lastToken_.clear();
+    conexao_.open(path);
+    if (isShared()) sharedTimer_.start();
     Sql_Clips_.open();
     sql_tipos_.open();
     sql_clips_pesquisa_.open();
@@ -183,8 +195,92 @@ void TDM::clipAfterDelete(data::Dataset& clips) {
 }
 
 void TDM::clipAfterRefresh(data::Dataset&) {
+    if (quietRefresh_) return;
     sql_clips_pesquisa_.close();
     sql_clips_pesquisa_.open();
+}
+
+// A cheap mark of the tables' contents: the row count and the newest row version of each (any
+// insert, update or delete by anyone changes one of them). Empty when the server cannot say.
+QString TDM::changeToken() {
+    QSqlQuery query(conexao_.database());
+    if (!query.exec(QStringLiteral(
+            "select (select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from clips) || '/' || "
+            "(select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from tipos) || '/' || "
+            "(select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from clientes)")) ||
+        !query.next())
+        return QString();
+    return query.value(0).toString();
+}
+
+void TDM::noteServerLost() {
+    if (serverLost_) return;
+    serverLost_ = true;
+    emit catalogueLost(QString::fromUtf8(kServerLost));
+}
+
+void TDM::keepForLater(const PendingClip& clip) {
+    pending_ << clip;
+    noteServerLost();
+}
+
+void TDM::refreshShared(bool force) {
+    if (!conexao_.isConnected() || !isShared()) return;
+    // A question on screen may sit inside a dataset operation (the one before a clip is deleted):
+    // its rows must not change under it.
+    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) return;
+    if (!conexao_.reachable()) {
+        noteServerLost();
+        return;
+    }
+    if (serverLost_) {
+        // Back: first the clips recorded meanwhile, then everything read again.
+        if (Sql_Clips_.state() != data::Dataset::State::Browse) return;
+        const qsizetype written = pending_.size();
+        writePendingClips();
+        if (!pending_.isEmpty()) return;
+        serverLost_ = false;
+        force = true;
+        emit catalogueBack(QString::fromUtf8(kServerBack).arg(written));
+    }
+    const QString token = changeToken();
+    if (token.isEmpty() || (!force && token == lastToken_)) return;
+    lastToken_ = token;
+    const auto reread = [](data::Dataset& dataset) {
+        if (dataset.state() != data::Dataset::State::Browse) return;
+        try {
+            dataset.refresh();
+        } catch (const std::exception&) {
+            // A routine look: the next one tries again.
+        }
+    };
+    reread(sql_clips_pesquisa_);
+    quietRefresh_ = true;
+    reread(Sql_Clips_);
+    quietRefresh_ = false;
+    reread(sql_tipos_);
+    reread(sql_clientes_);
+}
+
+void TDM::writePendingClips() {
+    while (!pending_.isEmpty()) {
+        const PendingClip clip = pending_.first();
+        try {
+            Sql_Clips_.append();
+            Sql_Clips_.field(QStringLiteral("ARQUIVO")).setAsString(clip.arquivo);
+            Sql_Clips_.field(QStringLiteral("CODIGO")).setAsString(clip.codigo);
+            Sql_Clips_.field(QStringLiteral("TITULO")).setAsString(clip.titulo);
+            Sql_Clips_.field(QStringLiteral("CUE_IN")).setAsFloat(0);
+            Sql_Clips_.field(QStringLiteral("CUE_OUT")).setAsFloat(0);
+            Sql_Clips_.field(QStringLiteral("INFO")).setAsString(QString());
+            Sql_Clips_.field(QStringLiteral("FORMATO")).setAsString(clip.formato);
+            Sql_Clips_.post();
+        } catch (const std::exception&) {
+            Sql_Clips_.cancel();
+            return;
+        }
+        pending_.removeFirst();
+    }
 }
 
 // Playable length between the cue points; an empty cue counts as 0.

@@ -3,8 +3,10 @@
 // windows use, with the record rules of clips as dataset events. Created once at start-up,
 // disconnected, and owned by the application; its single instance is DM.
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "data/connection.h"
 #include "data/data_source.h"
@@ -50,6 +52,25 @@ public:
     data::DataSource& DsClientes() { return DsClientes_; }
     data::DataSource& Dsusuario() { return Dsusuario_; }
 
+    // --- A catalogue shared with other desks (a server catalogue) ------------------------------
+    // Reads again what other desks wrote, when anything changed since the last look: the list and
+    // the clip (staying on their current rows), the types and the clients; a dataset in edit or
+    // insert is left alone. Also notices a lost server (catalogueLost, once) and its return
+    // (catalogueBack, after writing the clips kept meanwhile). Runs every few seconds by itself on a
+    // server catalogue; `force` re-reads even when nothing seems changed (the desk's refresh).
+    void refreshShared(bool force = false);
+    bool isShared() const { return conexao_.backend() == data::Backend::Postgres; }
+    bool serverLost() const { return serverLost_; }
+
+    // A recorded clip whose row the server could not take: written when the server is back.
+    struct PendingClip {
+        QString arquivo, codigo, titulo, formato;
+    };
+    void keepForLater(const PendingClip& clip);
+    const QList<PendingClip>& pendingClips() const { return pending_; }
+    // Notes that the server stopped answering (a failed write, say): one message until it is back.
+    void noteServerLost();
+
     // The text of the question asked before a clip's media file is deleted.
     static QString deleteFileQuestion(const QString& arquivo);
 
@@ -61,6 +82,9 @@ public:
     QString keptFileReason(const QString& arquivo, const QVariant& id);
 
 signals:
+    // The server of a shared catalogue stopped answering / answers again; `text` is for the operator.
+    void catalogueLost(const QString& text);
+    void catalogueBack(const QString& text);
     // A clip's files may be gone: the storage browser re-reads its folder.
     void storageChanged();
     // A text for the status bar: why a deleted clip's file was left where it is.
@@ -76,6 +100,8 @@ private:
     void clipAfterRefresh(data::Dataset& clips);
     void listCalcFields(data::Dataset& list);
     void clipsStateChange(data::Dataset::State state);
+    void writePendingClips();
+    QString changeToken();
 
     data::Connection conexao_;
     data::Dataset Sql_Clips_;
@@ -90,6 +116,11 @@ private:
     data::DataSource DsClientes_;
     data::DataSource Dsusuario_;
     QString storageFolder_;
+    QTimer sharedTimer_;
+    QString lastToken_;
+    bool serverLost_ = false;
+    bool quietRefresh_ = false;
+    QList<PendingClip> pending_;
 };
 
 // The data module of the running program (the first TDM made); nullptr before start-up.

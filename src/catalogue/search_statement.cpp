@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "data/folded_search.h"
+
 namespace catalogue {
 
 QString literalLikeText(const QString& text) {
@@ -15,14 +17,13 @@ QString literalLikeText(const QString& text) {
     return escaped;
 }
 
-SqlStatement searchStatement(const QString& searchText) {
+SqlStatement searchStatement(const QString& searchText, data::Backend backend) {
     static const char* const kColumns[] = {"codigo", "titulo", "arquivo", "tipo", "cliente", "detalhe"};
     QStringList conditions;
     SqlStatement statement;
     const QString pattern = QLatin1Char('%') + literalLikeText(searchText) + QLatin1Char('%');
-    const QString condition = QStringLiteral(" like ? escape '%1'").arg(QLatin1Char(kLikeEscape));
     for (const char* column : kColumns) {
-        conditions << QString::fromLatin1(column) + condition;
+        conditions << data::foldedLikeCondition(QString::fromLatin1(column), backend, kLikeEscape);
         statement.params << pattern;
     }
     statement.text = QStringLiteral("select * from clips where ") + conditions.join(QStringLiteral(" or ")) +

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "data/connection.h"
+
 namespace catalogue {
 
 inline constexpr char kAllClipsStatement[] = "select * from clips order by codigo";
@@ -23,7 +25,8 @@ inline constexpr char kLikeEscape = '\\';
 QString literalLikeText(const QString& text);
 
 // select * from clips where codigo like ? escape '\' or titulo like ? escape '\' or ... (six
-// columns) order by codigo; matching ignores case, accents included.
-SqlStatement searchStatement(const QString& searchText);
+// columns) order by codigo; matching ignores case, accents included. On a server catalogue each
+// condition compares folded text (folded_search.h), so both kinds find the same clips.
+SqlStatement searchStatement(const QString& searchText, data::Backend backend = data::Backend::Sqlite);
 
 }  // namespace catalogue

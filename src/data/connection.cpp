@@ -10,6 +10,7 @@
 
 #include "data/database_error.h"
 #include "data/like_pattern.h"
+#include "data/server_address.h"
 #include "data/wait_cursor.h"
 
 namespace data {
@@ -32,8 +33,11 @@ QString qtDriverFor(const QString& driverId) {
 // write, short enough that a lock held for good is reported at once.
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kWriteProbeBusyMs = 1000;
+// Seconds a server may take to accept a connection before the desk hears it is not there.
+constexpr int kServerConnectTimeoutS = 5;
 
 void execOrThrow(QSqlDatabase& db, const QString& statement, const QString& path) {
+    // `path` is the shown form of the database: never an address with a password.
     QSqlQuery query(db);
     if (!query.exec(statement))
         throw DatabaseError(QStringLiteral("%1 is not a usable database: %2")
@@ -56,6 +60,14 @@ QString Connection::param(const QString& name) const {
     return QString();
 }
 
+void Connection::open(const QString& database) {
+    disconnect();
+    clearParams();
+    addParam(QStringLiteral("Database=") + database);
+    addParam(QStringLiteral("DriverID=") + QLatin1String(kDriverIdAccess));
+    connect();
+}
+
 void Connection::connect() {
     disconnect();
     WaitCursor wait;
@@ -65,6 +77,17 @@ void Connection::connect() {
     if (driver.isEmpty())
         throw DatabaseError(QStringLiteral("Unknown database driver \"%1\".").arg(driverId).toStdString());
     if (path.isEmpty()) throw DatabaseError("No database file was given.");
+    if (isServerAddress(path)) {
+        connectServer(path);
+    } else {
+        connectFile(path, driver);
+    }
+    connected_ = true;
+    emit connectedChanged(true);
+}
+
+void Connection::connectFile(const QString& path, const QString& driver) {
+    backend_ = Backend::Sqlite;
     const QFileInfo info(path);
     if (!info.exists())
         throw DatabaseError(QStringLiteral("The database file %1 does not exist.").arg(path).toStdString());
@@ -95,8 +118,57 @@ void Connection::connect() {
         release();
         throw;
     }
-    connected_ = true;
-    emit connectedChanged(true);
+}
+
+void Connection::connectServer(const QString& text) {
+    backend_ = Backend::Postgres;
+    const ServerAddress address = parseServerAddress(text);
+    const QString shown = shownDatabase(text);
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+    if (!db_.isValid()) {
+        release();
+        throw DatabaseError("The PostgreSQL driver of Qt SQL (libqt6sql6-psql) is not installed.");
+    }
+    db_.setHostName(address.host);
+    if (address.port > 0) db_.setPort(address.port);
+    db_.setUserName(address.user);
+    db_.setDatabaseName(address.database);
+    // No password is ever set here: libpq reads ~/.pgpass or PGPASSWORD itself. The time limits make
+    // a server that went away show as an error within seconds instead of a frozen desk.
+    db_.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives_idle=5;keepalives_interval=2;"
+                                         "keepalives_count=3;tcp_user_timeout=5000;application_name=varnel")
+                              .arg(kServerConnectTimeoutS));
+    try {
+        if (!db_.open())
+            throw DatabaseError(QStringLiteral("Could not open the catalogue %1: %2")
+                                    .arg(shown, db_.lastError().text().trimmed())
+                                    .toStdString());
+        execOrThrow(db_, QStringLiteral("select 1"), shown);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+bool Connection::reachable() {
+    if (!connected_) return false;
+    if (backend_ == Backend::Sqlite) return db_.isOpen() && QFileInfo(param(QStringLiteral("Database"))).isFile();
+    if (db_.isOpen()) {
+        QSqlQuery ping(db_);
+        if (ping.exec(QStringLiteral("select 1"))) return true;
+        // The session is gone (a restarted or unreachable server): a new one, if the server answers.
+        db_.close();
+    }
+    if (!db_.open()) return false;
+    QSqlQuery ping(db_);
+    return ping.exec(QStringLiteral("select 1"));
+}
+
+QString Connection::identifier(const QString& name, bool table) const {
+    const QSqlDriver* driver = db_.driver();
+    const QString folded = backend_ == Backend::Postgres ? name.toLower() : name;
+    if (!driver) return folded;
+    return driver->escapeIdentifier(folded, table ? QSqlDriver::TableName : QSqlDriver::FieldName);
 }
 
 void Connection::disconnect() {
@@ -110,7 +182,28 @@ void Connection::disconnect() {
     emit connectedChanged(false);
 }
 
+void Connection::checkServerWritable() {
+    const auto refuse = [&](const QString& why) {
+        return DatabaseError(QStringLiteral("The catalogue %1 cannot take new rows: %2")
+                                 .arg(shownDatabase(param(QStringLiteral("Database"))), why)
+                                 .toStdString());
+    };
+    if (!connected_) throw refuse(QStringLiteral("it is not connected."));
+    if (!reachable())
+        throw refuse(
+            QStringLiteral("the server does not answer (%1).").arg(db_.lastError().text().trimmed()));
+    QSqlQuery query(db_);
+    // A standby server, or a database set read-only, refuses every write.
+    if (query.exec(QStringLiteral("select current_setting('transaction_read_only')")) && query.next() &&
+        query.value(0).toString() == QLatin1String("on"))
+        throw refuse(QStringLiteral("the server takes no writes (read-only)."));
+}
+
 void Connection::checkWritable() {
+    if (backend_ == Backend::Postgres) {
+        checkServerWritable();
+        return;
+    }
     const QString path = param(QStringLiteral("Database"));
     const auto refuse = [&](const QString& why) {
         return DatabaseError(
@@ -151,6 +244,13 @@ sqlite3* Connection::sqliteHandle() const {
     const QVariant handle = db_.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+pg_conn* Connection::serverHandle() const {
+    if (backend_ != Backend::Postgres || !db_.isOpen() || !db_.driver()) return nullptr;
+    const QVariant handle = db_.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+    return *static_cast<pg_conn* const*>(handle.constData());
 }
 
 void Connection::release() {

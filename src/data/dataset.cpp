@@ -525,8 +525,16 @@ void Dataset::writeInsert(const RowWriter& writer) {
 void Dataset::writeUpdate(const RowWriter& writer) {
     writer.checkKeyed(QStringLiteral("write"));
     const Row row = view_[cur_];
-    const std::vector<int> written =
-        writer.update(buffer_, changed_, store_.value(row, fieldIndex(keyField_)));
+    QVariantList originals;
+    for (int f = 0; f < fieldCount(); ++f)
+        originals << (fields_[f].calculated ? QVariant() : store_.value(row, f));
+    std::vector<int> written;
+    try {
+        written = writer.update(buffer_, changed_, originals[fieldIndex(keyField_)], originals);
+    } catch (const RowChangedElsewhere&) {
+        rereadChangedRow(row);
+        throw;
+    }
     if (written.empty()) return;
 
     for (int f : written) store_.setValue(row, f, buffer_[f]);
@@ -541,6 +549,30 @@ void Dataset::writeUpdate(const RowWriter& writer) {
     cur_ = view_.empty() ? -1 : std::min(removedAt, recordCount() - 1);
     bof_ = eof_ = view_.empty();
     emit rowRemoved(removedAt);
+}
+
+// The row as the catalogue now holds it replaces what was read before; the edit stays, so the next post
+// writes the operator's changes knowingly and a cancel shows the other desk's. A row deleted meanwhile
+// cannot be read again: it stays as it was, and a post fails again.
+void Dataset::rereadChangedRow(Row row) {
+    const int k = fieldIndex(keyField_);
+    const QVariant key = store_.value(row, k);
+    QList<FieldDef> fields = fields_;
+    RowStore fresh;
+    try {
+        load(fresh, fields);
+    } catch (const DatabaseError&) {
+        return;
+    }
+    for (Row r = 0; r < fresh.rowCount(); ++r) {
+        if (fresh.isNull(r, k) || fresh.value(r, k) != key) continue;
+        for (int f = 0; f < fieldCount(); ++f)
+            if (!fields_[f].calculated) store_.setValue(row, f, fresh.value(r, f));
+        calcDone_[row] = 0;
+        const int at = viewIndexOf(row);
+        if (at >= 0) emit rowUpdated(at);
+        return;
+    }
 }
 
 bool Dataset::deleteRecord() {

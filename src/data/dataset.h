@@ -113,7 +113,9 @@ public:
     void insert();
     // Writes the record (INSERT of every column but the key, which is read back; UPDATE of the
     // changed columns by key). A text longer than its field is refused before anything is
-    // written; on any error the record stays in edit and DatabaseError is thrown.
+    // written; on any error the record stays in edit and DatabaseError is thrown. When another
+    // desk changed the same fields since they were read (RowChangedElsewhere), the row is also read
+    // again: a second post writes these changes knowingly, a cancel shows the other desk's.
     void post();
     void cancel();
     // Deletes the current record (DELETE by key); the next one becomes current, or the one
@@ -181,6 +183,7 @@ private:
     QVariant coerce(int field, const QVariant& value) const;
     void writeInsert(const RowWriter& writer);
     void writeUpdate(const RowWriter& writer);
+    void rereadChangedRow(Row row);
     QVariant keyValue() const;
     QVariant rowValue(Row row, int field) const;
 

@@ -1,5 +1,6 @@
 #include "data/result_loader.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QRegularExpression>
@@ -7,6 +8,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -205,6 +207,94 @@ void loadQtSql(const Connection& connection, const QString& sql, const QVariantL
     if (query.lastError().isValid()) fail(sql, query.lastError().text());
 }
 
+struct ServerResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using ServerResult = std::unique_ptr<PGresult, ServerResultDeleter>;
+
+// "?" placeholders as the server numbers them ($1, $2, ...), outside quoted text.
+QByteArray numberedPlaceholders(const QString& sql) {
+    QString result;
+    result.reserve(sql.size() + 16);
+    QChar quote;
+    int count = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            result += c;
+        } else if (c == QLatin1Char('?')) {
+            result += QLatin1Char('$') + QString::number(++count);
+        } else {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) quote = c;
+            result += c;
+        }
+    }
+    return result.toUtf8();
+}
+
+QByteArray serverText(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::Bool:
+            return value.toBool() ? "t" : "f";
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QByteArray::number(value.toDouble(), 'g', 17);
+        default:
+            return value.toString().toUtf8();
+    }
+}
+
+// The server's own client library reads the whole result as text in one go; values go straight into
+// the store as they do from the SQLite handle.
+void loadServerNative(PGconn* server, const QString& sql, const QVariantList& params, QList<FieldDef>& fields,
+                      RowStore& store, std::size_t rowHint) {
+    const QByteArray text = numberedPlaceholders(sql);
+    std::vector<QByteArray> values;
+    std::vector<const char*> pointers;
+    values.reserve(params.size());
+    for (const QVariant& value : params) {
+        const bool null = !value.isValid() || value.isNull();
+        values.push_back(null ? QByteArray() : serverText(value));
+        pointers.push_back(null ? nullptr : values.back().constData());
+    }
+    const ServerResult result(PQexecParams(server, text.constData(), static_cast<int>(pointers.size()),
+                                           nullptr, pointers.data(), nullptr, nullptr, 0));
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        fail(sql, QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(server))
+                      .trimmed());
+    PGresult* r = result.get();
+    const int columnCount = PQnfields(r);
+    QStringList names;
+    for (int c = 0; c < columnCount; ++c) names << QString::fromUtf8(PQfname(r, c));
+    if (fields.isEmpty())
+        for (int c = 0; c < columnCount; ++c) fields << FieldDef{names[c], FieldType::Text, 0, false, 0};
+    const std::vector<int> map = mapFields(fields, names, sql);
+    resetStore(fields, store);
+    const int rowCount = PQntuples(r);
+    store.reserve(std::max<std::size_t>(rowHint, static_cast<std::size_t>(rowCount)));
+    const int fieldCount = static_cast<int>(fields.size());
+    for (int row = 0; row < rowCount; ++row) {
+        const RowStore::Row stored = store.addRow();
+        for (int f = 0; f < fieldCount; ++f) {
+            const int c = map[f];
+            if (c < 0 || PQgetisnull(r, row, c)) continue;
+            const char* value = PQgetvalue(r, row, c);
+            switch (store.kind(f)) {
+                case RowStore::Kind::Integer:
+                    store.setInteger(stored, f, std::strtoll(value, nullptr, 10));
+                    break;
+                case RowStore::Kind::Real:
+                    store.setReal(stored, f, std::strtod(value, nullptr));
+                    break;
+                case RowStore::Kind::Text:
+                    store.setUtf8(stored, f,
+                                  std::string_view(value, static_cast<std::size_t>(PQgetlength(r, row, c))));
+                    break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 RowStore::Kind storeKind(FieldType type) {
@@ -223,8 +313,11 @@ void loadResult(const Connection& connection, const QString& sql, const QVariant
                 QList<FieldDef>& fields, RowStore& store, FetchPath path, std::size_t rowHint) {
     if (!connection.isConnected()) throw DatabaseError("The database is not connected.");
     sqlite3* handle = connection.sqliteHandle();
+    PGconn* server = connection.serverHandle();
     if (path == FetchPath::Native && handle) {
         loadNative(handle, sql, params, fields, store, rowHint);
+    } else if (path == FetchPath::Native && server) {
+        loadServerNative(server, sql, params, fields, store, rowHint);
     } else {
         loadQtSql(connection, sql, params, fields, store);
     }

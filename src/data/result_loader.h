@@ -1,7 +1,7 @@
 #pragma once
-// Runs a dataset's SELECT and loads the whole result into its RowStore. On SQLite it reads
-// through the connection's own handle straight into the store (no QVariant per value); on
-// any other Qt SQL driver it reads through a forward-only QSqlQuery.
+// Runs a dataset's SELECT and loads the whole result into its RowStore. On SQLite and on a
+// PostgreSQL server it reads through the connection's own client handle straight into the store
+// (no QVariant per value); on any other Qt SQL driver it reads through a forward-only QSqlQuery.
 
 #include <QList>
 #include <QString>

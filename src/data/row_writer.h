@@ -10,11 +10,18 @@
 #include <QVariantList>
 #include <vector>
 
+#include "data/database_error.h"
 #include "data/field_def.h"
 
 namespace data {
 
 class Connection;
+
+// A row write found the row changed or deleted by another desk since it was read.
+class RowChangedElsewhere : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
 
 class RowWriter {
 public:
@@ -32,10 +39,12 @@ public:
     // database assigned.
     QVariant insert(const QVariantList& values) const;
     // UPDATE of the fields flagged in `changed` in the row keyed `key`; gives the fields written
-    // (none when nothing was changed). A row that no longer exists is an error: it was changed or
-    // deleted elsewhere.
-    std::vector<int> update(const QVariantList& values, const std::vector<bool>& changed,
-                            const QVariant& key) const;
+    // (none when nothing was changed). With `originals` (the values as read, one per field) each
+    // written field must still hold its original value. A row that no longer exists, or whose
+    // written fields were changed meanwhile, throws RowChangedElsewhere: it was changed or deleted
+    // elsewhere, and nothing was written.
+    std::vector<int> update(const QVariantList& values, const std::vector<bool>& changed, const QVariant& key,
+                            const QVariantList& originals = {}) const;
     // DELETE of the row keyed `key`; a row already gone elsewhere is gone all the same.
     void remove(const QVariant& key) const;
 

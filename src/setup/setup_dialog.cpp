@@ -8,6 +8,7 @@
 #include "app/desk.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_types_register.h"
+#include "data/server_address.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/writer.h"
 #include "engine/player/player.h"
@@ -127,9 +128,15 @@ void TFrmSetup::FormShow() {
 
 void TFrmSetup::btdadosClick() {
     const QString preset = programFolder_ + QLatin1String(catalogue::kDefaultDatabaseFile);
-    QString chosen = shell::Dialogs::instance().openFileName(this, QStringLiteral("Banco de dados"), preset,
-                                                             latin1(kDatabaseFilter));
-    if (!chosen.isEmpty()) {
+    // A shared catalogue on a server is typed as its address: there is no file to choose.
+    const QString typed = ui_->EdBanco->text().trimmed();
+    QString chosen = data::isServerAddress(typed)
+                         ? QString()
+                         : shell::Dialogs::instance().openFileName(this, QStringLiteral("Banco de dados"),
+                                                                   preset, latin1(kDatabaseFilter));
+    if (data::isServerAddress(typed)) {
+        ui_->EdBanco->setText(typed);
+    } else if (!chosen.isEmpty()) {
         // The default extension, for a name typed without one.
         if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo::exists(chosen))
             chosen += QLatin1Char('.') + latin1(kDatabaseSuffix);
@@ -145,7 +152,7 @@ void TFrmSetup::btdadosClick() {
         dm_->conecta(path, catalogue::TDM::OpenOrder::SetupDialog);
         ui_->EdBanco->setText(path);
     } catch (const std::exception&) {
-        shell::showMessage(this, utf8(kConnectFailed) + path);
+        shell::showMessage(this, utf8(kConnectFailed) + data::shownDatabase(path));
         ui_->EdBanco->clear();
     }
 }

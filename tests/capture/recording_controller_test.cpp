@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -69,12 +70,15 @@ app::Desk& sharedDesk() {
 // Everything the main window hands the controller, on a fresh catalogue and storage folder.
 class Rig {
 public:
-    Rig() : storageFolder(root.filePath("Storage")) {
+    // On a catalogue file, or on a server catalogue (on `server` when given, else the tests' own).
+    explicit Rig(data::Backend backend = data::Backend::Sqlite, const QString& server = QString())
+        : file(backend, server), storageFolder(root.filePath("Storage")) {
         QDir().mkpath(storageFolder);
         VUIngest.setMaximum(255);
         TimerRec.setInterval(33);
         desk.setArquivoGravacao(QString());
         desk.setRecording(false);  // the shared desk starts each rig idle
+        if (!file.skipReason().isEmpty()) return;
         dm.conecta(file.path(), TDM::OpenOrder::MainWindow);
         QObject::connect(&desk, &app::Desk::storageListRefreshRequested, &TimerRec,
                          [this] { ++storageRefreshes; });
@@ -716,4 +720,76 @@ TEST_F(RecordingControllerTest, TwentyRecordingsLeaveTheOpenDescriptorsAsTheyWer
         << "; before: " << beforeTargets.join(' ').toStdString();
     EXPECT_EQ(rig.clipCount(), 21);
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// Two desks on one server catalogue: a REC on this desk shows in the other desk's list within a few
+// seconds, without a restart.
+TEST_F(RecordingControllerTest, ARecOnOneDeskAppearsInTheOtherDesksListOnAServerCatalogue) {
+    Rig rig(data::Backend::Postgres);
+    SKIP_WITHOUT_CATALOGUE(rig.file);
+    rig.makeController();
+    rig.file.addClip("00000100");
+    // The other desk logs in as a user of its own, with the rights a station would give it.
+    const QString address = rig.file.path();
+    ASSERT_EQ(testing_support::serverExec(address, "do $$ begin create role varnel_other_desk login; exception "
+                                                   "when duplicate_object or unique_violation then null; end $$"),
+              "");
+    ASSERT_EQ(testing_support::serverExec(
+                  address, "grant select, insert, update, delete on all tables in schema public to varnel_other_desk"),
+              "");
+    TDM other;
+    other.conecta(QString(rig.file.path()).replace("//postgres@", "//varnel_other_desk@"),
+                  TDM::OpenOrder::MainWindow);
+    data::Dataset& theirs = other.sql_clips_pesquisa();
+    ASSERT_TRUE(theirs.locate("CODIGO", "00000100"));
+
+    rig.controller->BtRecClick();
+    ASSERT_EQ(rig.writer.state(), engine::kStateRunning);
+    const QString code = rig.dm.Sql_Clips().field("CODIGO").asString();
+    EXPECT_TRUE(waitUntil([&] { return catalogue_testing::rowOfCode(theirs, code) >= 0; }, 20000))
+        << code.toStdString();
+    EXPECT_EQ(theirs.field("CODIGO").asString(), "00000100") << "the other desk's row stays where it was";
+    rig.controller->BtStopRecClick();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// The server goes away during a recording and comes back: the recording goes on to its end, the desk
+// says so once, and the clip is in the catalogue once the server is back.
+TEST_F(RecordingControllerTest, AServerStoppedAndStartedDuringARecordingKeepsItAndAddsItsClipWhenBack) {
+    testing_support::PrivateServer server;
+    if (!server.error().isEmpty()) {
+        if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();
+        FAIL() << server.error().toStdString();
+    }
+    Rig rig(data::Backend::Postgres, server.address());
+    SKIP_WITHOUT_CATALOGUE(rig.file);
+    rig.makeController();
+    QSignalSpy lost(&rig.dm, &TDM::catalogueLost);
+    QSignalSpy back(&rig.dm, &TDM::catalogueBack);
+
+    ASSERT_TRUE(server.stop());
+    rig.controller->BtRecClick();
+    ASSERT_EQ(rig.writer.state(), engine::kStateRunning) << "the desk records without its catalogue";
+    EXPECT_TRUE(rig.desk.isRecording());
+    EXPECT_FALSE(rig.panel.BtRec()->isEnabled());
+    EXPECT_TRUE(rig.panel.BtStopRec()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 1.0; }, 20000));
+    // The desk's own look every few seconds finds the server still away: still the one message.
+    rig.dm.refreshShared();
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << "no box stops the operator";
+    const QString arquivo = rig.desk.arquivoGravacao();
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitUntil([&] { return back.size() > 0; }, 30000));
+    EXPECT_EQ(rig.writer.state(), engine::kStateRunning) << "the recording went on throughout";
+    EXPECT_EQ(rig.clipCount(), 1);
+    EXPECT_EQ(rig.lastClip("ARQUIVO").toString(), arquivo);
+    EXPECT_EQ(rig.lastClip("CODIGO").toString(), "00000001");
+    ASSERT_TRUE(waitUntil(
+        [&] { return catalogue_testing::rowOfCode(rig.dm.sql_clips_pesquisa(), "00000001") >= 0; }, 10000));
+    rig.controller->BtStopRecClick();
+    const Probe file = probe(arquivo);
+    EXPECT_EQ(file.format, "avi");
+    EXPECT_GE(file.duration, 0.9);
 }

@@ -51,9 +51,10 @@ void touch(const QString& path) {
 const QColor kWhite(255, 255, 255), kBlack(0, 0, 0), kSilver(192, 192, 192), kBlue(0, 0, 255),
     kNavy(0, 0, 128), kRed(255, 0, 0), kMaroon(128, 0, 0);
 
-class BrowserTest : public ::testing::Test {
+class BrowserTest : public ::testing::TestWithParam<data::Backend> {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_CATALOGUE(file);
         setSetting("cliente_padrao", "");
         setSetting("tipo_padrao", "");
         setSetting("interrogar", "0");
@@ -118,7 +119,7 @@ protected:
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
     }
 
-    catalogue_testing::CatalogueFile file;
+    catalogue_testing::CatalogueFile file{GetParam()};
     QString storage;
     TDM dm;
     catalogue::CatalogueTab tab;
@@ -127,7 +128,7 @@ protected:
     std::unique_ptr<CatalogueBrowser> browser;
 };
 
-TEST_F(BrowserTest, TypeTabsComeFromTheTypesAndFilterTheList) {
+TEST_P(BrowserTest, TypeTabsComeFromTheTypesAndFilterTheList) {
     QTabBar* tabs = tab.TabTipos();
     QStringList captions;
     for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
@@ -160,7 +161,7 @@ TEST_F(BrowserTest, TypeTabsComeFromTheTypesAndFilterTheList) {
     EXPECT_EQ(list().filterText(), "tipo='O''K'");
 }
 
-TEST_F(BrowserTest, SearchMatchesTheTextLiterallyWithinTheType) {
+TEST_P(BrowserTest, SearchMatchesTheTextLiterallyWithinTheType) {
     struct Case {
         const char* name;
         const char* text;
@@ -190,7 +191,7 @@ TEST_F(BrowserTest, SearchMatchesTheTextLiterallyWithinTheType) {
     EXPECT_EQ(list().sqlText(), QString(catalogue::kAllClipsStatement));
 }
 
-TEST_F(BrowserTest, QuickSearchHighlightsTheFoundRowAndAClickOnTheBoxClearsIt) {
+TEST_P(BrowserTest, QuickSearchHighlightsTheFoundRowAndAClickOnTheBoxClearsIt) {
     struct Case {
         const char* name;
         const char* typed;
@@ -253,7 +254,7 @@ TEST(ClipRowColours, EachRuleOverridesTheOnesBefore) {
     }
 }
 
-TEST_F(BrowserTest, TheGridPaintsRowsByTheRules) {
+TEST_P(BrowserTest, TheGridPaintsRowsByTheRules) {
     // By code: 00000001 (missing), 00000002 (file), 00000003 (missing), 00000007 (ST, missing),
     // 00000012 (file), ABC-9 (no file); the first row is current, but a missing file wins.
     struct Case {
@@ -271,7 +272,7 @@ TEST_F(BrowserTest, TheGridPaintsRowsByTheRules) {
         << "the length between the cues";
 }
 
-TEST_F(BrowserTest, DeletingClipsWithoutMediaKeepsOnlyClipsWhoseFileExists) {
+TEST_P(BrowserTest, DeletingClipsWithoutMediaKeepsOnlyClipsWhoseFileExists) {
     addClip("00000020", "CH", "RELATIVO", "00000002.mp4");
     clips().refresh();
     tab.BtDeletarAusentes()->click();
@@ -283,7 +284,7 @@ TEST_F(BrowserTest, DeletingClipsWithoutMediaKeepsOnlyClipsWhoseFileExists) {
     EXPECT_TRUE(dialogs.asked().isEmpty()) << "no confirmation before the run";
 }
 
-TEST_F(BrowserTest, InterrogarIsStored) {
+TEST_P(BrowserTest, InterrogarIsStored) {
     QCheckBox* box = tab.ChKInterrogar();
     box->click();
     EXPECT_EQ(setting("interrogar"), "1");
@@ -291,7 +292,7 @@ TEST_F(BrowserTest, InterrogarIsStored) {
     EXPECT_EQ(setting("interrogar"), "0");
 }
 
-TEST_F(BrowserTest, ArquivoRecordsTheChosenFileAndWhatInspectingItGives) {
+TEST_P(BrowserTest, ArquivoRecordsTheChosenFileAndWhatInspectingItGives) {
     const QString media = storage + "/VT/novo.mp4";
     QDir().mkpath(storage + "/VT");
     ASSERT_TRUE(
@@ -339,7 +340,7 @@ TEST_F(BrowserTest, ArquivoRecordsTheChosenFileAndWhatInspectingItGives) {
     EXPECT_EQ(dialogs.asked().front().dir, storage) << "no type row: the storage folder";
 }
 
-TEST_F(BrowserTest, ACellClickMakesTheClipCurrent) {
+TEST_P(BrowserTest, ACellClickMakesTheClipCurrent) {
     QSignalSpy status(browser.get(), &CatalogueBrowser::statusTextRequested);
     file.exec("update clips set INFO = 'Formato: mov' where CODIGO = '00000012'");
     clips().refresh();
@@ -376,7 +377,7 @@ TEST_F(BrowserTest, ACellClickMakesTheClipCurrent) {
     EXPECT_EQ(status.at(0).at(0).toString(), "");
 }
 
-TEST_F(BrowserTest, ADoubleClickTakesTheCuesAndAsksToPlay) {
+TEST_P(BrowserTest, ADoubleClickTakesTheCuesAndAsksToPlay) {
     QSignalSpy play(browser.get(), &CatalogueBrowser::playRequested);
     doubleClickRow(rowOf("00000003"));  // its file is missing
     EXPECT_EQ(play.count(), 0);
@@ -391,7 +392,7 @@ TEST_F(BrowserTest, ADoubleClickTakesTheCuesAndAsksToPlay) {
     EXPECT_EQ(browser->cueOut(), 4.0);
 }
 
-TEST_F(BrowserTest, ColumnsFitTheGridWhenTheScreenIsNot1600Wide) {
+TEST_P(BrowserTest, ColumnsFitTheGridWhenTheScreenIsNot1600Wide) {
     QHeaderView* header = grid()->horizontalHeader();
     const auto widths = [&] {
         QList<int> w;
@@ -424,7 +425,7 @@ TEST_F(BrowserTest, ColumnsFitTheGridWhenTheScreenIsNot1600Wide) {
     EXPECT_EQ(widths().at(1), 30) << "Tipo cannot shrink below its minimum";
 }
 
-TEST_F(BrowserTest, TheEditPanelEditsTheCurrentClipAndSalvarPostsIt) {
+TEST_P(BrowserTest, TheEditPanelEditsTheCurrentClipAndSalvarPostsIt) {
     EXPECT_FALSE(tab.btsalvar()->isEnabled());
     EXPECT_FALSE(tab.navigatorCancel()->isEnabled());
     clickRow(rowOf("00000012"));
@@ -452,7 +453,7 @@ TEST_F(BrowserTest, TheEditPanelEditsTheCurrentClipAndSalvarPostsIt) {
     EXPECT_TRUE(dialogs.asked().isEmpty());
 }
 
-TEST_F(BrowserTest, TheLookupListsOfferTypesAndClientsAndEveryControlKeepsItsName) {
+TEST_P(BrowserTest, TheLookupListsOfferTypesAndClientsAndEveryControlKeepsItsName) {
     EXPECT_EQ(tab.DBLookupTIPO()->count(), 4);
     EXPECT_EQ(tab.DBLookupCliente()->count(), 0);
     QSignalSpy client(browser.get(), &CatalogueBrowser::clientRegisterRequested);
@@ -474,5 +475,7 @@ TEST_F(BrowserTest, TheLookupListsOfferTypesAndClientsAndEveryControlKeepsItsNam
             << w->parentWidget()->metaObject()->className();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, BrowserTest, catalogue_testing::kBackends, catalogue_testing::backendName);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Test catalogues made at run time: an empty catalogue file in a temporary folder, rows put in
-// through a connection of the test's own, and a way to drop a table.
+// Test catalogues made at run time: an empty catalogue file in a temporary folder, or an empty
+// catalogue in a database of its own on the test server, rows put in through a connection of the
+// test's own. Suites that run on both kinds take the kind as their parameter (kBackends).
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,13 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <memory>
+#include <string>
 
+#include "catalogue/schema.h"
 #include "data/connection.h"
 #include "data/dataset.h"
-#include "catalogue/schema.h"
+#include "support/catalogue_server.h"
 #include "support/sql_statements.h"
 
 // Readable QString values in failure messages.
@@ -19,31 +23,67 @@
     *out << '"' << text.toStdString() << '"';
 }
 
+namespace data {
+// Readable kinds in the names of failing cases.
+[[maybe_unused]] inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
+}  // namespace data
+
 namespace catalogue_testing {
 
 class CatalogueFile {
 public:
-    CatalogueFile() : path_(dir_.filePath("ferrow.mdb")) { catalogue::createEmptyCatalogue(path_); }
+    // On the server at `server` (postgresql://user@host:port) when given, else on the tests' own.
+    explicit CatalogueFile(data::Backend backend = data::Backend::Sqlite, const QString& server = QString())
+        : backend_(backend) {
+        if (backend == data::Backend::Sqlite) {
+            path_ = dir_.filePath("ferrow.mdb");
+            catalogue::createEmptyCatalogue(path_);
+            return;
+        }
+        if (!server.isEmpty()) {
+            makeOn(server);
+            return;
+        }
+        makeOn(testing_support::sharedServerAddress(&skipReason_));
+    }
 
+private:
+    void makeOn(const QString& server) {
+        if (server.isEmpty()) {
+            if (skipReason_.isEmpty()) skipReason_ = QStringLiteral("no test server");
+            return;
+        }
+        database_ = std::make_unique<testing_support::ServerDatabase>(server);
+        if (!database_->error().isEmpty()) {
+            skipReason_ = database_->error();
+            return;
+        }
+        path_ = database_->address();
+        catalogue::createEmptyCatalogue(path_);
+    }
+
+public:
+    // The "database" text of the catalogue: a file path or a server address.
     const QString& path() const { return path_; }
     QString folder() const { return dir_.path(); }
+    data::Backend backend() const { return backend_; }
+    // Why the catalogue could not be made (no server to be had); empty when it was.
+    const QString& skipReason() const { return skipReason_; }
 
     // Runs `statement` with `params` on a connection of its own, so the data under test sees
     // the row only through its own reads.
     void exec(const QString& statement, const QVariantList& params = {}) const {
         data::Connection connection;
-        connection.addParam("Database=" + path_);
-        connection.addParam("DriverID=MSAcc");
-        connection.connect();
+        connection.open(path_);
         testing_support::execStatement(connection, statement, params);
     }
 
     // A single value of the first row of `statement`.
     QVariant scalar(const QString& statement, const QVariantList& params = {}) const {
         data::Connection connection;
-        connection.addParam("Database=" + path_);
-        connection.addParam("DriverID=MSAcc");
-        connection.connect();
+        connection.open(path_);
         return testing_support::scalarOf(connection, statement, params);
     }
 
@@ -55,9 +95,28 @@ public:
     }
 
 private:
+    data::Backend backend_;
     QTemporaryDir dir_;
+    std::unique_ptr<testing_support::ServerDatabase> database_;
     QString path_;
+    QString skipReason_;
 };
+
+// The two kinds every catalogue suite runs on, named for the test names.
+inline const auto kBackends = ::testing::Values(data::Backend::Sqlite, data::Backend::Postgres);
+inline std::string backendName(const ::testing::TestParamInfo<data::Backend>& info) {
+    return info.param == data::Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// Skips the running test when PostgreSQL is not installed at all; fails it when the server is
+// installed but its catalogue could not be made.
+#define SKIP_WITHOUT_CATALOGUE(file)                                                                \
+    do {                                                                                            \
+        if (!(file).skipReason().isEmpty()) {                                                       \
+            if (!testing_support::pgInstalled()) GTEST_SKIP() << (file).skipReason().toStdString(); \
+            FAIL() << "no catalogue on the test server: " << (file).skipReason().toStdString();     \
+        }                                                                                           \
+    } while (0)
 
 // Row of the clip `codigo` in `list` (a clip list with a CODIGO column), or -1.
 inline int rowOfCode(data::Dataset& list, const QString& codigo) {

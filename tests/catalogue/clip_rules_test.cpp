@@ -12,6 +12,8 @@
 #include "catalogue/search_statement.h"
 #include "catalogue_fixture.h"
 #include "data/database_error.h"
+#include "data/folded_search.h"
+#include "data/row_writer.h"
 #include "shell/settings_store.h"
 #include "support/scripted_dialogs.h"
 
@@ -29,9 +31,10 @@ void touch(const QString& path) {
     f.write("x");
 }
 
-class ClipRules : public ::testing::Test {
+class ClipRules : public ::testing::TestWithParam<data::Backend> {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_CATALOGUE(file);
         setSetting("cliente_padrao", "");
         setSetting("tipo_padrao", "");
         setSetting("interrogar", "0");
@@ -43,11 +46,11 @@ protected:
     Dataset& list() { return dm.sql_clips_pesquisa(); }
     QString storage() const { return file.folder() + "/Storage/"; }
 
-    catalogue_testing::CatalogueFile file;
+    catalogue_testing::CatalogueFile file{GetParam()};
     TDM dm;
 };
 
-TEST_F(ClipRules, ANewClipTakesTheDefaultClientAndType) {
+TEST_P(ClipRules, ANewClipTakesTheDefaultClientAndType) {
     connectDm();
     struct Case {
         const char* name;
@@ -70,7 +73,7 @@ TEST_F(ClipRules, ANewClipTakesTheDefaultClientAndType) {
     }
 }
 
-TEST_F(ClipRules, EditingAnEmptyClipTableStartsANewClipWithTheDefaults) {
+TEST_P(ClipRules, EditingAnEmptyClipTableStartsANewClipWithTheDefaults) {
     setSetting("tipo_padrao", "CH");
     connectDm();
     clips().edit();
@@ -78,7 +81,7 @@ TEST_F(ClipRules, EditingAnEmptyClipTableStartsANewClipWithTheDefaults) {
     EXPECT_EQ(clips().field("TIPO").asString(), "CH");
 }
 
-TEST_F(ClipRules, AfterPostTheListIsReopenedOnItsFirstRowAndTheClipStays) {
+TEST_P(ClipRules, AfterPostTheListIsReopenedOnItsFirstRowAndTheClipStays) {
     file.addClip("00000001");
     file.addClip("00000003");
     connectDm();
@@ -101,7 +104,7 @@ TEST_F(ClipRules, AfterPostTheListIsReopenedOnItsFirstRowAndTheClipStays) {
     EXPECT_EQ(list().field("CODIGO").asString(), "00000003");
 }
 
-TEST_F(ClipRules, AfterRefreshTheListIsReopened) {
+TEST_P(ClipRules, AfterRefreshTheListIsReopened) {
     connectDm();
     file.addClip("ELSEWHERE");
     EXPECT_EQ(list().recordCount(), 0);
@@ -110,7 +113,7 @@ TEST_F(ClipRules, AfterRefreshTheListIsReopened) {
     EXPECT_EQ(clips().recordCount(), 1);
 }
 
-TEST_F(ClipRules, AfterDeleteTheListFollowsTheNextClipAndStorageReReads) {
+TEST_P(ClipRules, AfterDeleteTheListFollowsTheNextClipAndStorageReReads) {
     // Codes sort in the opposite order of IDs, so list and clip order differ.
     file.addClip("C");
     file.addClip("B");
@@ -136,7 +139,7 @@ TEST_F(ClipRules, AfterDeleteTheListFollowsTheNextClipAndStorageReReads) {
     EXPECT_EQ(storage.count(), 3);
 }
 
-TEST_F(ClipRules, DeletingAClipRemovesItsFilesAsTheQuestionSays) {
+TEST_P(ClipRules, DeletingAClipRemovesItsFilesAsTheQuestionSays) {
     struct Case {
         const char* name;
         const char* interrogar;
@@ -178,7 +181,7 @@ TEST_F(ClipRules, DeletingAClipRemovesItsFilesAsTheQuestionSays) {
     }
 }
 
-TEST_F(ClipRules, FilesThatCannotBeDeletedDoNotStopTheDeletion) {
+TEST_P(ClipRules, FilesThatCannotBeDeletedDoNotStopTheDeletion) {
     struct Case {
         const char* name;
         QString arquivo;
@@ -208,7 +211,7 @@ TEST_F(ClipRules, FilesThatCannotBeDeletedDoNotStopTheDeletion) {
     EXPECT_EQ(QFile::exists(cwdPicture), hadCwdPicture);
 }
 
-TEST_F(ClipRules, OnlyFilesInsideTheRecordingFoldersAndOfNoOtherClipAreDeleted) {
+TEST_P(ClipRules, OnlyFilesInsideTheRecordingFoldersAndOfNoOtherClipAreDeleted) {
     const QString typeFolder = file.folder() + "/Tipos/CH";
     const QString outside = file.folder() + "/Arquivo externo";
     QDir().mkpath(storage());
@@ -262,7 +265,7 @@ TEST_F(ClipRules, OnlyFilesInsideTheRecordingFoldersAndOfNoOtherClipAreDeleted) 
     }
 }
 
-TEST_F(ClipRules, CompanionPicturePath) {
+TEST_P(ClipRules, CompanionPicturePath) {
     struct Case {
         const char* media;
         const char* picture;
@@ -275,7 +278,7 @@ TEST_F(ClipRules, CompanionPicturePath) {
     for (const Case& c : cases) EXPECT_EQ(catalogue::companionPicturePath(c.media), c.picture) << c.media;
 }
 
-TEST_F(ClipRules, DuracaoIsTheTimecodeOfTheCueDifference) {
+TEST_P(ClipRules, DuracaoIsTheTimecodeOfTheCueDifference) {
     struct Case {
         const char* code;
         QVariant cueIn;
@@ -300,7 +303,7 @@ TEST_F(ClipRules, DuracaoIsTheTimecodeOfTheCueDifference) {
     EXPECT_EQ(list().textAt(0, duracao), "01:00:00:00") << "rows by code: \"both\" is first";
 }
 
-TEST_F(ClipRules, CueChangesShowInTheListAfterThePost) {
+TEST_P(ClipRules, CueChangesShowInTheListAfterThePost) {
     file.addClip("A", "CH", QString(), 0.0, 0.0);
     connectDm();
     EXPECT_EQ(list().field("DURACAO").asString(), "00:00:00:00");
@@ -310,7 +313,7 @@ TEST_F(ClipRules, CueChangesShowInTheListAfterThePost) {
     EXPECT_EQ(list().field("DURACAO").asString(), "00:00:02:15");
 }
 
-TEST_F(ClipRules, SaveFollowsEditAndInsertStates) {
+TEST_P(ClipRules, SaveFollowsEditAndInsertStates) {
     file.addClip("A");
     QSignalSpy save(&dm, &TDM::saveEnabledChanged);
     connectDm();
@@ -326,7 +329,7 @@ TEST_F(ClipRules, SaveFollowsEditAndInsertStates) {
         << "browse, edit, browse, insert, browse, closed";
 }
 
-TEST_F(ClipRules, AFailedPostLeavesTheClipInEditAndSaveOn) {
+TEST_P(ClipRules, AFailedPostLeavesTheClipInEditAndSaveOn) {
     connectDm();
     QSignalSpy save(&dm, &TDM::saveEnabledChanged);
     clips().append();
@@ -337,15 +340,17 @@ TEST_F(ClipRules, AFailedPostLeavesTheClipInEditAndSaveOn) {
     EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 0);
 }
 
-TEST_F(ClipRules, AccentedSearchFindsTheClipWhateverItsCase) {
+TEST_P(ClipRules, AccentedSearchFindsTheClipWhateverItsCase) {
     file.addClip("1");
     file.exec("update clips set TITULO = 'reportagem ação social'");
     connectDm();
-    list().replaceSql("select * from clips where titulo like ? order by codigo", {"%AÇÃO%"});
+    list().replaceSql("select * from clips where " +
+                          data::foldedLikeCondition("titulo", file.backend(), '\\') + " order by codigo",
+                      {"%AÇÃO%"});
     EXPECT_EQ(list().recordCount(), 1);
 }
 
-TEST_F(ClipRules, TheSearchFoldsSharpSLikeAPersonReadsIt) {
+TEST_P(ClipRules, TheSearchFoldsSharpSLikeAPersonReadsIt) {
     file.addClip("1");
     file.addClip("2");
     file.exec("update clips set TITULO = 'RUA STRASSE' where CODIGO = '1'");
@@ -354,10 +359,72 @@ TEST_F(ClipRules, TheSearchFoldsSharpSLikeAPersonReadsIt) {
     // The search box forces upper case, which writes "straße" as "STRASSE"; either form finds both.
     for (const QString& typed :
          {QString::fromUtf8("straße"), QString::fromUtf8("STRASSE"), QString::fromUtf8("STRAẞE")}) {
-        const catalogue::SqlStatement search = catalogue::searchStatement(typed);
+        const catalogue::SqlStatement search = catalogue::searchStatement(typed, file.backend());
         list().replaceSql(search.text, search.params);
         EXPECT_EQ(list().recordCount(), 2) << typed.toStdString();
     }
 }
+
+// Two desks on one catalogue post the same clip: the second hears of it, keeps its edit and sees the
+// first's change once it cancels; changes to different fields of the clip are both kept.
+TEST_P(ClipRules, TwoDesksPostingTheSameClipLoseNothingSilently) {
+    file.addClip("1");
+    connectDm();
+    TDM other;
+    other.conecta(file.path(), TDM::OpenOrder::MainWindow);
+    Dataset& theirs = other.Sql_Clips();
+    const auto inFile = [&](const char* column) {
+        return file.scalar(QString("select %1 from clips").arg(column)).toString();
+    };
+    const auto bothEditTheTitle = [&](const char* here, const char* there) {
+        clips().edit();
+        clips().field("TITULO").setAsString(here);
+        theirs.edit();
+        theirs.field("TITULO").setAsString(there);
+        theirs.post();
+    };
+
+    bothEditTheTitle("FROM HERE", "FROM THERE");
+    try {
+        clips().post();
+        ADD_FAILURE() << "the second post wrote over the first unseen";
+    } catch (const data::RowChangedElsewhere& error) {
+        EXPECT_NE(std::string(error.what()).find("changed or deleted elsewhere"), std::string::npos);
+    }
+    EXPECT_EQ(clips().state(), Dataset::State::Edit) << "the operator's typing is kept";
+    EXPECT_EQ(clips().field("TITULO").asString(), "FROM HERE");
+    EXPECT_EQ(inFile("TITULO"), "FROM THERE");
+    clips().cancel();
+    EXPECT_EQ(clips().field("TITULO").asString(), "FROM THERE") << "the clip was read again";
+
+    // Told once, the operator may write over the other desk's change on purpose.
+    bothEditTheTitle("MINE AFTER ALL", "THEIRS AGAIN");
+    EXPECT_THROW(clips().post(), data::RowChangedElsewhere);
+    clips().post();
+    EXPECT_EQ(inFile("TITULO"), "MINE AFTER ALL");
+
+    // Different fields: each desk's change is kept.
+    theirs.refresh();
+    clips().edit();
+    clips().field("DETALHE").setAsString("notes from here");
+    theirs.edit();
+    theirs.field("CLIENTE").setAsString("ACME");
+    theirs.post();
+    clips().post();
+    EXPECT_EQ(inFile("DETALHE"), "notes from here");
+    EXPECT_EQ(inFile("CLIENTE"), "ACME");
+
+    // Deleted by the other desk while edited here: every post is refused, the edit stays until cancelled.
+    clips().edit();
+    clips().field("TITULO").setAsString("TOO LATE");
+    theirs.refresh();
+    ASSERT_TRUE(theirs.deleteRecord());
+    EXPECT_THROW(clips().post(), data::RowChangedElsewhere);
+    EXPECT_THROW(clips().post(), data::RowChangedElsewhere);
+    EXPECT_EQ(clips().state(), Dataset::State::Edit);
+    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClipRules, catalogue_testing::kBackends, catalogue_testing::backendName);
 
 }  // namespace

@@ -47,9 +47,10 @@ void forgetSetting(const char* name) {
 // ---------------------------------------------------------------------------------------------
 // Clients register
 
-class ClientsRegister : public ::testing::Test {
+class ClientsRegister : public ::testing::TestWithParam<data::Backend> {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_CATALOGUE(file);
         forgetSetting(shell::settings::kClientePadrao);
         forgetSetting(shell::settings::kTipoPadrao);
         shell::acessaRegistro("escrever", "interrogar", "0");
@@ -70,12 +71,12 @@ protected:
         return frm;
     }
 
-    catalogue_testing::CatalogueFile file;
+    catalogue_testing::CatalogueFile file{GetParam()};
     TDM dm;
     testing_support::ScriptedDialogs dialogs;
 };
 
-TEST_F(ClientsRegister, PelmoraIsTheDefaultWhileNeverWrittenYetANewClipGetsNoClient) {
+TEST_P(ClientsRegister, PelmoraIsTheDefaultWhileNeverWrittenYetANewClipGetsNoClient) {
     addClients({"ACME", "PELMORA"});
     connect();
 
@@ -98,7 +99,7 @@ TEST_F(ClientsRegister, PelmoraIsTheDefaultWhileNeverWrittenYetANewClipGetsNoCli
     delete frm;
 }
 
-TEST_F(ClientsRegister, CheckingMakesTheDefaultAndUncheckingKeepsThePreviousOne) {
+TEST_P(ClientsRegister, CheckingMakesTheDefaultAndUncheckingKeepsThePreviousOne) {
     addClients({"ACME", "GLOBO", "PELMORA"});
     shell::acessaRegistro("escrever", shell::settings::kClientePadrao, "GLOBO");
     connect();
@@ -129,7 +130,7 @@ TEST_F(ClientsRegister, CheckingMakesTheDefaultAndUncheckingKeepsThePreviousOne)
     delete frm;
 }
 
-TEST_F(ClientsRegister, NavigatorInsertsInUpperCaseAndConfirmsDeletion) {
+TEST_P(ClientsRegister, NavigatorInsertsInUpperCaseAndConfirmsDeletion) {
     addClients({"ACME"});
     connect();
     QPointer<TFrmClientes> frm = open();
@@ -156,7 +157,7 @@ TEST_F(ClientsRegister, NavigatorInsertsInUpperCaseAndConfirmsDeletion) {
     delete frm;
 }
 
-TEST_F(ClientsRegister, NavigatorClicksPutTheFocusInTheNameEditor) {
+TEST_P(ClientsRegister, NavigatorClicksPutTheFocusInTheNameEditor) {
     addClients({"ACME", "GLOBO"});
     connect();
     QPointer<TFrmClientes> frm = open();
@@ -167,7 +168,7 @@ TEST_F(ClientsRegister, NavigatorClicksPutTheFocusInTheNameEditor) {
     delete frm;
 }
 
-TEST_F(ClientsRegister, LooksAsDesigned) {
+TEST_P(ClientsRegister, LooksAsDesigned) {
     connect();
     QPointer<TFrmClientes> frm = open();
     EXPECT_EQ(frm->windowTitle(), "Cadastro de clientes");
@@ -193,7 +194,7 @@ TEST_F(ClientsRegister, LooksAsDesigned) {
     EXPECT_TRUE(testing_support::waitUntil([&] { return frm.isNull(); }, 2000));
 }
 
-TEST_F(ClientsRegister, SelecionarFromTheMenuChangesNoClip) {
+TEST_P(ClientsRegister, SelecionarFromTheMenuChangesNoClip) {
     addClients({"ACME", "GLOBO"});
     file.addClip("00000001");
     file.exec("update clips set CLIENTE = 'ANTIGO'");
@@ -210,7 +211,7 @@ TEST_F(ClientsRegister, SelecionarFromTheMenuChangesNoClip) {
         << "closing discards the dialog";
 }
 
-TEST_F(ClientsRegister, SelecionarFromTheEditPanelSetsTheClipsClientAndReopensTheList) {
+TEST_P(ClientsRegister, SelecionarFromTheEditPanelSetsTheClipsClientAndReopensTheList) {
     struct Row {
         const char* name;
         std::initializer_list<const char*> clients;
@@ -223,7 +224,7 @@ TEST_F(ClientsRegister, SelecionarFromTheEditPanelSetsTheClipsClientAndReopensTh
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        catalogue_testing::CatalogueFile own;
+        catalogue_testing::CatalogueFile own{GetParam()};
         for (const char* c : row.clients) own.exec("insert into clientes (CLIENTE) values (?)", {QString(c)});
         own.addClip("00000001");
         own.addClip("00000002");
@@ -251,7 +252,7 @@ TEST_F(ClientsRegister, SelecionarFromTheEditPanelSetsTheClipsClientAndReopensTh
     }
 }
 
-TEST_F(ClientsRegister, CancelarChangesNoClip) {
+TEST_P(ClientsRegister, CancelarChangesNoClip) {
     addClients({"ACME"});
     file.addClip("00000001");
     connect();
@@ -265,7 +266,7 @@ TEST_F(ClientsRegister, CancelarChangesNoClip) {
 }
 
 // Opened from the edit panel with no clip in the catalogue, there is no clip to give a client.
-TEST_F(ClientsRegister, SelecionarWithoutAnyClipMakesNoClip) {
+TEST_P(ClientsRegister, SelecionarWithoutAnyClipMakesNoClip) {
     addClients({"ACME"});
     connect();
     QPointer<TFrmClientes> frm = open(1);
@@ -278,9 +279,10 @@ TEST_F(ClientsRegister, SelecionarWithoutAnyClipMakesNoClip) {
 // ---------------------------------------------------------------------------------------------
 // Media types register
 
-class MediaTypesRegister : public ::testing::Test {
+class MediaTypesRegister : public ::testing::TestWithParam<data::Backend> {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_CATALOGUE(file);
         forgetSetting(shell::settings::kTipoPadrao);
         programFolder = programDir.path() + "/";
         storage = storageDir.path();
@@ -304,21 +306,21 @@ protected:
         return row;
     }
 
-    catalogue_testing::CatalogueFile file;
+    catalogue_testing::CatalogueFile file{GetParam()};
     TDM dm;
     testing_support::ScriptedDialogs dialogs;
     QTemporaryDir programDir, storageDir;
     QString programFolder, storage;
 };
 
-TEST_F(MediaTypesRegister, CriaTiposPadraoReplacesEveryTypeByTheSixDefaults) {
+TEST_P(MediaTypesRegister, CriaTiposPadraoReplacesEveryTypeByTheSixDefaults) {
     struct Row {
         const char* name;
         bool storageExists;
     };
     for (const Row& row : {Row{"storage folder present", true}, Row{"storage folder missing", false}}) {
         SCOPED_TRACE(row.name);
-        catalogue_testing::CatalogueFile own;
+        catalogue_testing::CatalogueFile own{GetParam()};
         own.exec("insert into tipos (TIPO, DIRETORIO) values ('VT', '/old'), ('ZZ', '/old')");
         TDM module;
         module.conecta(own.path(), TDM::OpenOrder::MainWindow);
@@ -335,9 +337,7 @@ TEST_F(MediaTypesRegister, CriaTiposPadraoReplacesEveryTypeByTheSixDefaults) {
                                      {"CC", "clblack", "clFuchsia"}, {"ST", "clblack", "clgreen"}};
         ASSERT_EQ(own.scalar("select count(*) from tipos").toInt(), 6);
         data::Connection reader;
-        reader.addParam("Database=" + own.path());
-        reader.addParam("DriverID=MSAcc");
-        reader.connect();
+        reader.open(own.path());
         QSqlQuery query(reader.database());
         ASSERT_TRUE(query.exec("select TIPO, DIRETORIO, FONT_COLOR, FONT_BACK_COLOR from tipos order by ID"));
         for (const auto& type : expected) {
@@ -354,7 +354,7 @@ TEST_F(MediaTypesRegister, CriaTiposPadraoReplacesEveryTypeByTheSixDefaults) {
     }
 }
 
-TEST_F(MediaTypesRegister, TypingANewCodeSetsTheDefaultFolderAgain) {
+TEST_P(MediaTypesRegister, TypingANewCodeSetsTheDefaultFolderAgain) {
     connect();
     QPointer<TFrmTipo> frm = open(storage);
     QTest::mouseClick(frm->DBNavigator1()->button(RecordNavigator::Insert), Qt::LeftButton);
@@ -376,7 +376,7 @@ TEST_F(MediaTypesRegister, TypingANewCodeSetsTheDefaultFolderAgain) {
     delete frm;
 }
 
-TEST_F(MediaTypesRegister, SelecionaLocal) {
+TEST_P(MediaTypesRegister, SelecionaLocal) {
     addType("CH", "/old");
     connect();
     QPointer<TFrmTipo> frm = open(storage);
@@ -404,7 +404,7 @@ TEST_F(MediaTypesRegister, SelecionaLocal) {
     delete frm;
 }
 
-TEST_F(MediaTypesRegister, ColourButtonsWriteBothColoursCanonically) {
+TEST_P(MediaTypesRegister, ColourButtonsWriteBothColoursCanonically) {
     addType("CH");
     addType("PT", "", "clblack", "cllime");
     connect();
@@ -450,7 +450,7 @@ TEST_F(MediaTypesRegister, ColourButtonsWriteBothColoursCanonically) {
     delete frm;
 }
 
-TEST_F(MediaTypesRegister, TipoPadraoCheckBox) {
+TEST_P(MediaTypesRegister, TipoPadraoCheckBox) {
     addType("CH");
     addType("PT");
     connect();
@@ -481,7 +481,7 @@ TEST_F(MediaTypesRegister, TipoPadraoCheckBox) {
 
 // The TIPO cells are painted in their type's colours; DIRETORIO cells and types without colours
 // keep the grid's own.
-TEST_F(MediaTypesRegister, GridPaintsTipoCellsInTheTypesColours) {
+TEST_P(MediaTypesRegister, GridPaintsTipoCellsInTheTypesColours) {
     addType("AA", "/a", "clWhite", "clBlue");
     addType("BB", "/b");
     addType("CC", "/c", "", "$00123456");
@@ -509,7 +509,7 @@ TEST_F(MediaTypesRegister, GridPaintsTipoCellsInTheTypesColours) {
     delete frm;
 }
 
-TEST_F(MediaTypesRegister, LooksAsDesigned) {
+TEST_P(MediaTypesRegister, LooksAsDesigned) {
     connect();
     QPointer<TFrmTipo> frm = open(storage);
     EXPECT_EQ(frm->windowTitle(), "Cadastro de tipos - modalidades");
@@ -531,5 +531,10 @@ TEST_F(MediaTypesRegister, LooksAsDesigned) {
     EXPECT_TRUE(testing_support::waitUntil([&] { return frm.isNull(); }, 2000))
         << "closing discards the dialog";
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClientsRegister, catalogue_testing::kBackends,
+                         catalogue_testing::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, MediaTypesRegister, catalogue_testing::kBackends,
+                         catalogue_testing::backendName);
 
 }  // namespace

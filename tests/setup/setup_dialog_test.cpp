@@ -20,15 +20,14 @@
 #include "data/connection.h"
 #include "catalogue/data_module.h"
 #include "catalogue/schema.h"
+#include "catalogue/catalogue_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
 
 using catalogue::TDM;
 using setup::TFrmSetup;
 
-[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+// Readable QString values in failure messages come with the catalogue fixture.
 
 namespace {
 
@@ -187,6 +186,44 @@ TEST_F(SetupDialog, DadosOnAFileWithoutThePlayLogFails) {
     // Salvar afterwards stores the empty path, which the next start reads as the default file.
     QTest::mouseClick(frm.BtSalvar(), Qt::LeftButton);
     EXPECT_EQ(setting(shell::settings::kDatabase), "");
+}
+
+// A shared catalogue is typed as its address: "Dados" connects to it without a file chooser, and a
+// password in it is refused without being shown.
+TEST_F(SetupDialog, DadosConnectsToATypedServerAddress) {
+    catalogue_testing::CatalogueFile server(data::Backend::Postgres);
+    SKIP_WITHOUT_CATALOGUE(server);
+    server.exec("insert into clientes (CLIENTE) values ('REDE SUL')");
+    const QString withPassword = QString(server.path()).replace("//postgres@", "//postgres:pw4desk9@");
+    const struct Case {
+        const char* name;
+        QString typed;
+        bool connects;
+    } cases[] = {
+        {"the address", server.path(), true},
+        {"the address with a password", withPassword, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.conecta(current, TDM::OpenOrder::MainWindow);
+        dialogs.clear();
+        TFrmSetup frm(&dm, programFolder);
+        frm.show();
+        frm.EdBanco()->setText(c.typed);
+        QTest::mouseClick(frm.btdados(), Qt::LeftButton);
+        EXPECT_EQ(dialogs.asked().size(), c.connects ? 0 : 1) << "no file chooser";
+        EXPECT_EQ(dm.conexao().isConnected(), c.connects);
+        if (c.connects) {
+            EXPECT_EQ(frm.EdBanco()->text(), server.path());
+            EXPECT_EQ(dm.sql_clientes().field("CLIENTE").asString(), "REDE SUL");
+            EXPECT_TRUE(dm.sql_log().isActive());
+        } else {
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            EXPECT_TRUE(dialogs.messages()[0].text.startsWith(QString::fromUtf8(" Não foi possível conectar")));
+            EXPECT_FALSE(dialogs.messages()[0].text.contains("pw4desk9"));
+            EXPECT_EQ(frm.EdBanco()->text(), "") << "so Salvar cannot store it";
+        }
+    }
 }
 
 TEST_F(SetupDialog, StorageConfirmedRecreatesTheDefaultTypesThere) {

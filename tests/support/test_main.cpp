@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("VARNEL_TEST_BINARY_DIR"))
         qputenv("VARNEL_TEST_BINARY_DIR", VARNEL_TEST_BINARY_DIR);
+    if (qEnvironmentVariableIsEmpty("VARNEL_TEST_SOURCE_DIR"))
+        qputenv("VARNEL_TEST_SOURCE_DIR", VARNEL_TEST_SOURCE_DIR);
     if (qEnvironmentVariableIsEmpty("GST_REGISTRY")) {
         qputenv("GST_REGISTRY", QByteArray(VARNEL_TEST_BINARY_DIR) + "/gst-registry.bin");
     }
