@@ -9,6 +9,7 @@
 #include <memory>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -26,6 +27,7 @@ class WriterConfig;
 namespace setup {
 
 class AudioRemapPage;
+class CatalogueImportJob;
 class CodecsPage;
 
 namespace Ui {
@@ -65,6 +67,8 @@ public:
     QLineEdit* EdStorage() const;
     QPushButton* BtStorage() const;
     QPushButton* BtSalvar() const;
+    QPushButton* BtImportMdb() const;
+    QLabel* ImportResult() const;
     // The "Codecs" tab's page (nullptr without a writer configuration) and the "Audio Remapping" one.
     CodecsPage* codecsPage() const { return codecsPage_; }
     AudioRemapPage* audioRemapPage() const { return audioRemapPage_; }
@@ -78,6 +82,11 @@ public:
     void BtStorageClick();
     // "Salvar": store both locations.
     void BtSalvarClick();
+    // "Importar .mdb": choose an old Access catalogue and copy its tables into the connected
+    // catalogue, off this thread; the outcome is shown beside the button and in a message.
+    void BtImportMdbClick();
+    // Whether an import started by "Importar .mdb" is still running.
+    bool isImporting() const;
 
 signals:
     // The catalogue is now (being) connected to `path`: the main window's database in use.
@@ -88,6 +97,7 @@ protected:
 
 private:
     void recreateDefaultTypes(const QString& folder);
+    void importFinished(bool ok, const QString& text);
 
     catalogue::TDM* dm_;
     QString programFolder_;
@@ -95,6 +105,8 @@ private:
     bool storageFolderKnown_ = false;
     CodecsPage* codecsPage_ = nullptr;
     AudioRemapPage* audioRemapPage_ = nullptr;
+    CatalogueImportJob* importJob_ = nullptr;
+    QString importTarget_;
 
     std::unique_ptr<Ui::TFrmSetup> ui_;
 };
