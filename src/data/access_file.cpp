@@ -169,10 +169,14 @@ void AccessFile::readRows(const QString& table, const std::function<void(const Q
     MdbHandle* mdb = handle_->mdb.get();
     TablePtr def = handle_->open(table, path_);
     const guint count = def->num_cols;
-    std::vector<std::vector<char>> values(count, std::vector<char>(kBindSize));
+    // Left uninitialised: the library writes each value before it is read, and a large buffer
+    // that is never touched costs no memory.
+    std::vector<std::unique_ptr<char[]>> values;
     std::vector<int> lengths(count, 0);
-    for (guint i = 0; i < count; ++i)
-        mdb_bind_column(def.get(), static_cast<int>(i) + 1, values[i].data(), &lengths[i]);
+    for (guint i = 0; i < count; ++i) {
+        values.emplace_back(new char[kBindSize]);
+        mdb_bind_column(def.get(), static_cast<int>(i) + 1, values[i].get(), &lengths[i]);
+    }
     mdb_rewind_table(def.get());
 
     QVariantList out;
@@ -180,7 +184,7 @@ void AccessFile::readRows(const QString& table, const std::function<void(const Q
         out.clear();
         for (guint i = 0; i < count; ++i) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
-            const char* text = values[i].data();
+            const char* text = values[i].get();
             const int length = lengths[i];
             const AccessType type = typeOf(col->col_type);
             // Booleans live in the row's null mask: never null, bound as "0" or "1".

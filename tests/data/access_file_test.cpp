@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMap>
@@ -247,6 +248,22 @@ TEST(AccessFile, ReadingATableTwiceGivesTheSameRowsAndAMissingTableIsNamed) {
     } catch (const data::DatabaseError& error) {
         EXPECT_NE(std::string(error.what()).find("has no table clips"), std::string::npos) << error.what();
     }
+}
+
+// An import dialog may open many files in one run: each reader lets go of its file and memory.
+TEST(AccessFile, AHundredOpeningsLeaveNoDescriptorBehind) {
+    const QString path = accessFixture("DateTestDatabase.mdb");
+    const auto openDescriptors = [] {
+        return QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    };
+    const QStringList before = openDescriptors();
+    for (int i = 0; i < 100; ++i) {
+        const AccessFile file(path);
+        int rows = 0;
+        file.readRows("DateTest", [&](const QVariantList&) { ++rows; });
+        ASSERT_EQ(rows, 6);
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace
