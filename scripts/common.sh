@@ -12,7 +12,7 @@ VARNEL_PACKAGES=(
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-alsa
     gstreamer1.0-pulseaudio gstreamer1.0-tools libavformat-dev libavcodec-dev libavutil-dev
     libgtest-dev libgmock-dev libbenchmark-dev ffmpeg sqlite3 libsqlite3-dev xvfb fonts-dejavu-core
-    libxcb1-dev openbox x11-utils libqt6sql6-psql libpq-dev postgresql
+    libxcb1-dev openbox x11-utils libqt6sql6-psql libpq-dev postgresql mdbtools mdbtools-dev
 )
 
 varnel_install_packages() {

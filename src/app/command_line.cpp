@@ -13,6 +13,9 @@ constexpr const char* kUsage =
     "  --list-devices            print capture devices, their lines and input formats\n"
     "  --create-catalogue PATH   write an empty catalogue file (never overwrites), or make the\n"
     "                            tables in an empty PostgreSQL database: postgresql://user@host:port/db\n"
+    "  --import-mdb OLD.mdb CATALOGUE\n"
+    "                            copy an Access catalogue's tables into an empty catalogue (a file\n"
+    "                            or a postgresql:// address)\n"
     "  --inspect FILE            print a media file's format summary and resolution class\n"
     "  --version                 print the version\n"
     "  --help                    print this text\n";
@@ -34,6 +37,13 @@ int runCommand(const QStringList& arguments) {
     if (command == "--version") return printVersion();
     if (command == "--help" || command == "-h") return printHelp();
     if (command == "--list-devices") return listDevices();
+    if (command == "--import-mdb") {
+        if (arguments.size() != 3) {
+            std::fprintf(stderr, "--import-mdb needs the Access file and the target catalogue.\n");
+            return 2;
+        }
+        return importMdb(arguments[1], arguments[2]);
+    }
     if (command == "--create-catalogue" || command == "--inspect") {
         if (arguments.size() != 2) {
             std::fprintf(stderr, "%s needs one path.\n", qPrintable(command));

@@ -12,6 +12,9 @@ int printHelp();
 int listDevices();
 // Writes an empty catalogue file at `path`; refuses to overwrite an existing file.
 int createCatalogue(const QString& path);
+// Copies the catalogue tables of the Access file `accessFile` into the empty catalogue `catalogue`
+// and prints the rows copied per table; nothing is written when it refuses.
+int importMdb(const QString& accessFile, const QString& catalogue);
 // Prints the format summary of `path` on one line and its resolution class on the next.
 int inspectFile(const QString& path);
 

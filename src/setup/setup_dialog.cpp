@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -14,6 +15,7 @@
 #include "engine/player/player.h"
 #include "engine/sources/live_source.h"
 #include "setup/audio_remap_page.h"
+#include "setup/catalogue_import_job.h"
 #include "setup/codecs_page.h"
 #include "shell/accessibility.h"
 #include "shell/dialogs.h"
@@ -29,6 +31,12 @@ constexpr char kDatabaseFilter[] = "Base de dados (*.mdb)";
 constexpr char kDatabaseSuffix[] = "mdb";
 constexpr char kConnectFailed[] = " Não foi possível conectar com o banco ";
 constexpr char kTypesFailed[] = "Não foi possível acessar a base de dados";
+constexpr char kImportCaption[] = "Importar catálogo Access";
+constexpr char kImportFilter[] = "Catálogo Access (*.mdb *.accdb)";
+constexpr char kImportNeedsCatalogue[] = "Conecte um banco de dados antes de importar.";
+constexpr char kImporting[] = "Importando %1: %2 linhas";
+constexpr char kImportDone[] = "Importação concluída.";
+constexpr char kImportFailed[] = "Nada foi importado.";
 // Where "Storage" starts when the storage folder in use is missing.
 constexpr char kFallbackStorage[] = "Storage";
 
@@ -65,6 +73,12 @@ TFrmSetup::TFrmSetup(catalogue::TDM* dm, const QString& programFolder, QWidget* 
     connect(ui_->btdados, &QPushButton::clicked, this, &TFrmSetup::btdadosClick);
     connect(ui_->BtStorage, &QPushButton::clicked, this, &TFrmSetup::BtStorageClick);
     connect(ui_->BtSalvar, &QPushButton::clicked, this, &TFrmSetup::BtSalvarClick);
+    importJob_ = new CatalogueImportJob(this);
+    connect(ui_->BtImportMdb, &QPushButton::clicked, this, &TFrmSetup::BtImportMdbClick);
+    connect(importJob_, &CatalogueImportJob::progress, this, [this](const QString& table, int rows) {
+        ui_->ImportResult->setText(utf8(kImporting).arg(table).arg(rows));
+    });
+    connect(importJob_, &CatalogueImportJob::finished, this, &TFrmSetup::importFinished);
     shell::applyAccessibleNames(this);
 }
 
@@ -103,6 +117,8 @@ QPushButton* TFrmSetup::btdados() const { return ui_->btdados; }
 QLineEdit* TFrmSetup::EdStorage() const { return ui_->EdStorage; }
 QPushButton* TFrmSetup::BtStorage() const { return ui_->BtStorage; }
 QPushButton* TFrmSetup::BtSalvar() const { return ui_->BtSalvar; }
+QPushButton* TFrmSetup::BtImportMdb() const { return ui_->BtImportMdb; }
+QLabel* TFrmSetup::ImportResult() const { return ui_->ImportResult; }
 
 void TFrmSetup::setStorageFolder(const QString& folder) {
     storageFolder_ = folder;
@@ -197,6 +213,40 @@ void TFrmSetup::BtSalvarClick() {
                           ui_->EdBanco->text());
     shell::acessaRegistro(latin1(shell::settings::kWrite), latin1(shell::settings::kStorage),
                           ui_->EdStorage->text());
+}
+
+void TFrmSetup::BtImportMdbClick() {
+    if (importJob_->isRunning()) return;
+    // Into the catalogue in use: the desk then shows the imported clips at once.
+    const data::Connection& connection = dm_->conexao();
+    if (!connection.isConnected()) {
+        shell::showMessage(this, utf8(kImportNeedsCatalogue));
+        return;
+    }
+    const QString accessFile = shell::Dialogs::instance().openFileName(this, utf8(kImportCaption), programFolder_,
+                                                                       utf8(kImportFilter));
+    if (accessFile.isEmpty()) return;
+    importTarget_ = connection.param(QStringLiteral("Database"));
+    ui_->BtImportMdb->setEnabled(false);
+    ui_->ImportResult->setText(utf8(kImporting).arg(QFileInfo(accessFile).fileName()).arg(0));
+    importJob_->start(accessFile, importTarget_);
+}
+
+bool TFrmSetup::isImporting() const { return importJob_->isRunning(); }
+
+void TFrmSetup::importFinished(bool ok, const QString& text) {
+    ui_->BtImportMdb->setEnabled(true);
+    const QString shown = utf8(ok ? kImportDone : kImportFailed) + QLatin1Char('\n') + text;
+    ui_->ImportResult->setText(shown);
+    if (ok) {
+        // The datasets re-read the catalogue so the imported clips, types and clients appear.
+        try {
+            dm_->conecta(importTarget_, catalogue::TDM::OpenOrder::SetupDialog);
+        } catch (const std::exception&) {
+            shell::showMessage(this, utf8(kConnectFailed) + importTarget_);
+        }
+    }
+    shell::showMessage(this, shown);
 }
 
 }  // namespace setup

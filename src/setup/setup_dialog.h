@@ -11,6 +11,7 @@
 #include "setup/devices_page.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -28,6 +29,7 @@ class WriterConfig;
 namespace setup {
 
 class AudioRemapPage;
+class CatalogueImportJob;
 class CodecsPage;
 
 namespace Ui {
@@ -70,6 +72,8 @@ public:
     QLineEdit* EdStorage() const;
     QPushButton* BtStorage() const;
     QPushButton* BtSalvar() const;
+    QPushButton* BtImportMdb() const;
+    QLabel* ImportResult() const;
     // The "Codecs" tab's page (nullptr without a writer configuration) and the "Audio Remapping" one.
     CodecsPage* codecsPage() const { return codecsPage_; }
     DevicesPage* devicesPage() const { return devicesPage_; }
@@ -84,6 +88,11 @@ public:
     void BtStorageClick();
     // "Salvar": store both locations.
     void BtSalvarClick();
+    // "Importar .mdb": choose an old Access catalogue and copy its tables into the connected
+    // catalogue, off this thread; the outcome is shown beside the button and in a message.
+    void BtImportMdbClick();
+    // Whether an import started by "Importar .mdb" is still running.
+    bool isImporting() const;
 
 signals:
     // The catalogue is now (being) connected to `path`: the main window's database in use.
@@ -94,6 +103,7 @@ protected:
 
 private:
     void recreateDefaultTypes(const QString& folder);
+    void importFinished(bool ok, const QString& text);
 
     catalogue::TDM* dm_;
     QString programFolder_;
@@ -102,6 +112,8 @@ private:
     CodecsPage* codecsPage_ = nullptr;
     DevicesPage* devicesPage_ = nullptr;
     AudioRemapPage* audioRemapPage_ = nullptr;
+    CatalogueImportJob* importJob_ = nullptr;
+    QString importTarget_;
 
     std::unique_ptr<Ui::TFrmSetup> ui_;
 };
