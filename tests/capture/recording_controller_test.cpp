@@ -756,9 +756,6 @@ TEST_F(RecordingControllerTest, ARecOnOneDeskAppearsInTheOtherDesksListOnAServer
 // The server goes away during a recording and comes back: the recording goes on to its end, the desk
 // says so once, and the clip is in the catalogue once the server is back.
 TEST_F(RecordingControllerTest, AServerStoppedAndStartedDuringARecordingKeepsItAndAddsItsClipWhenBack) {
-    // Known fault, open: after the restart the kept clip's insert is refused with "relation clips does
-    // not exist", so it is never written. Skipped with its reason until that is found.
-    GTEST_SKIP() << "the kept clip is refused after the server's restart (relation clips does not exist)";
     testing_support::PrivateServer server;
     if (!server.error().isEmpty()) {
         if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();

@@ -132,8 +132,14 @@ public:
     const QString& error() const { return error_; }
     QString address() const { return addressInState(state_); }
 
-    // Stops the server at once, as a crash or a pulled cable would look to a desk.
-    bool stop() { return pgCtl({QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")}); }
+    // Stops the server at once, as a crash or a pulled cable would look to a desk. The test server
+    // commits asynchronously for speed, which a crash may undo (the catalogue's own tables with it); a
+    // station's server commits synchronously, so what was committed is made durable first.
+    bool stop() {
+        if (!serverExec(address() + QStringLiteral("/postgres"), QStringLiteral("checkpoint")).isEmpty())
+            return false;
+        return pgCtl({QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")});
+    }
     // Starts it again on the same port.
     bool start() { return pgCtl({QStringLiteral("start")}); }
 
