@@ -112,6 +112,24 @@ struct DelayBuffer::Impl {
     // pictures leave of it. Called with `mutex` held.
     void applyMemoryLimit() { ring.setMemoryLimit(std::max<qint64>(0, memoryLimit - workingSet)); }
 
+    // `mutex` held for a change of the ring. Freed pages go back to the system once it is let go: that
+    // walks the whole heap, and the live picture waits on this lock for every frame.
+    class RingChange {
+    public:
+        explicit RingChange(Impl& d) : d_(d), lock_(d.mutex) {}
+        ~RingChange() {
+            const bool due = d_.ring.takeReleaseDue();
+            lock_.unlock();
+            if (due) releaseFreedPages();
+        }
+        RingChange(const RingChange&) = delete;
+        RingChange& operator=(const RingChange&) = delete;
+
+    private:
+        Impl& d_;
+        std::unique_lock<std::mutex> lock_;
+    };
+
     const std::shared_ptr<ProducerHub> hub;
 
     mutable std::mutex mutex;  // the ring and the settings below
@@ -135,7 +153,7 @@ struct DelayBuffer::Impl {
 
 void DelayBuffer::Impl::enable() {
     {
-        std::lock_guard lock(mutex);
+        RingChange change(*this);
         applyMemoryLimit();
         ring.open(path);
         hub->setDelayRouting(true, previewRealTime);
@@ -157,7 +175,7 @@ void DelayBuffer::Impl::disable() {
     hub->setDelayRouting(false, realTime);
     // The compressor and decompressor stay, idle, for the next switch-on: an operator switching back
     // and forth costs no pipeline builds.
-    std::lock_guard lock(mutex);
+    RingChange change(*this);
     ring.close();
 }
 
@@ -180,7 +198,7 @@ std::shared_ptr<DelayBuffer::Impl::Codec> DelayBuffer::Impl::codecFor(GstCaps* c
     if (codec && !codec->broken && gst_caps_is_equal(codec->liveCaps.get(), caps)) return codec;
     if (refusedCaps && gst_caps_is_equal(refusedCaps.get(), caps)) return nullptr;
     if (codec && !gst_caps_is_equal(codec->liveCaps.get(), caps)) {
-        std::lock_guard ringLock(mutex);
+        RingChange change(*this);
         ring.clear();  // pictures of another format cannot be delivered as this one
     }
     old = std::move(codec);
@@ -192,7 +210,7 @@ std::shared_ptr<DelayBuffer::Impl::Codec> DelayBuffer::Impl::codecFor(GstCaps* c
     GstVideoInfo info;
     const qint64 frameBytes =
         codec && gst_video_info_from_caps(&info, caps) ? static_cast<qint64>(GST_VIDEO_INFO_SIZE(&info)) : 0;
-    std::lock_guard ringLock(mutex);
+    RingChange change(*this);
     workingSet = frameBytes * static_cast<qint64>(kEncoderBacklog + kEncoderInFlight);
     applyMemoryLimit();
     return codec;
@@ -265,7 +283,7 @@ GstFlowReturn DelayBuffer::Impl::onEncoded(GstAppSink* sink, gpointer data) {
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
     if (buffer == nullptr || !c->owner->enabled) return GST_FLOW_OK;
-    std::lock_guard lock(c->owner->mutex);
+    RingChange change(*c->owner);
     c->owner->ring.add(MediaKind::Video, GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), buffer);
     return GST_FLOW_OK;
 }
@@ -330,7 +348,7 @@ void DelayBuffer::Impl::audio(GstSample* sample, GstBuffer* buffer) {
     const GstClockTime now = GST_BUFFER_PTS(buffer);
     const GstClockTime duration = GST_BUFFER_DURATION(buffer);
     {
-        std::lock_guard lock(mutex);
+        RingChange change(*this);
         ring.add(MediaKind::Audio, now, duration, buffer);
     }
     const GstClockTime delay = effectiveDelay();
@@ -380,7 +398,7 @@ bool DelayBuffer::apply(const QString& name, const QString& value) {
         return true;
     }
     if (name == QLatin1String(kPropDelayBufferPath)) {
-        std::lock_guard lock(d_->mutex);
+        Impl::RingChange change(*d_);
         if (value == d_->path) return true;
         d_->path = value;
         if (d_->enabled) d_->ring.open(value);  // a new file: the ring starts again
@@ -389,7 +407,7 @@ bool DelayBuffer::apply(const QString& name, const QString& value) {
     if (name == QLatin1String(kPropDelayBufferSizeMem)) {
         const std::optional<qint64> bytes = parseByteSize(value);
         if (!bytes) return false;
-        std::lock_guard lock(d_->mutex);
+        Impl::RingChange change(*d_);
         d_->memoryLimit = *bytes;
         d_->applyMemoryLimit();
         return true;
@@ -440,7 +458,7 @@ double DelayBuffer::delay() const { return static_cast<double>(d_->effectiveDela
 
 void DelayBuffer::restart() {
     {
-        std::lock_guard lock(d_->mutex);
+        Impl::RingChange change(*d_);
         d_->ring.clear();
     }
     std::lock_guard lock(d_->outMutex);

@@ -80,8 +80,12 @@ void DelayRing::clear() {
     cachedBytes_ = 0;
     writePos_ = 0;
     releasedSinceTrim_ = 0;
+    if (held) releaseDue_ = true;  // the whole memory part at once: give it back now
+}
+
+void releaseFreedPages() {
 #ifdef __GLIBC__
-    if (held) ::malloc_trim(0);  // the whole memory part at once: give it back now
+    ::malloc_trim(0);
 #endif
 }
 
@@ -95,9 +99,7 @@ void DelayRing::released(qint64 size) {
     releasedSinceTrim_ += heldBytes(size);
     if (releasedSinceTrim_ < kReleaseStep) return;
     releasedSinceTrim_ = 0;
-#ifdef __GLIBC__
-    ::malloc_trim(0);
-#endif
+    releaseDue_ = true;
 }
 
 void DelayRing::popFront() {

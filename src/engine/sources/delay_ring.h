@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <utility>
 
 #include "engine/core/gst_handles.h"
 #include "engine/core/producer_hub.h"
@@ -37,6 +38,9 @@ public:
     void clear();
 
     void setMemoryLimit(qint64 bytes);
+    // Memory copies let go since the last call add up to enough (or all were dropped) that the freed
+    // pages should go back to the system: see releaseFreedPages(). Taken once.
+    bool takeReleaseDue() { return std::exchange(releaseDue_, false); }
     void setMaxLength(GstClockTime length) { maxLength_ = length; }
 
     // Keeps `buffer` (its bytes) as the record of `kind` at `pts`.
@@ -96,6 +100,11 @@ private:
     std::uint64_t cacheFrom_ = 0;  // the oldest record that may still be in memory
     qint64 cachedBytes_ = 0;
     qint64 releasedSinceTrim_ = 0;
+    bool releaseDue_ = false;
 };
+
+// Gives the pages the allocator holds free back to the system. It walks the whole heap, so it is called
+// with no lock held that a streaming thread waits on.
+void releaseFreedPages();
 
 }  // namespace engine
