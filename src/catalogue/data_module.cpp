@@ -229,21 +229,26 @@ void TDM::refreshShared(bool force) {
     // A question on screen may sit inside a dataset operation (the one before a clip is deleted):
     // its rows must not change under it.
     if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) return;
-    if (!conexao_.reachable()) {
-        noteServerLost();
-        return;
+    // The change mark is the routine look; only when it cannot be read is the server asked whether it
+    // is there at all (which opens a new session when the old one was lost).
+    QString token = serverLost_ ? QString() : changeToken();
+    if (token.isEmpty()) {
+        if (!conexao_.reachable()) {
+            noteServerLost();
+            return;
+        }
+        if (serverLost_) {
+            // Back: first the clips recorded meanwhile, then everything read again.
+            if (Sql_Clips_.state() != data::Dataset::State::Browse) return;
+            const qsizetype written = pending_.size();
+            writePendingClips();
+            if (!pending_.isEmpty()) return;
+            serverLost_ = false;
+            force = true;
+            emit catalogueBack(QString::fromUtf8(kServerBack).arg(written));
+        }
+        token = changeToken();
     }
-    if (serverLost_) {
-        // Back: first the clips recorded meanwhile, then everything read again.
-        if (Sql_Clips_.state() != data::Dataset::State::Browse) return;
-        const qsizetype written = pending_.size();
-        writePendingClips();
-        if (!pending_.isEmpty()) return;
-        serverLost_ = false;
-        force = true;
-        emit catalogueBack(QString::fromUtf8(kServerBack).arg(written));
-    }
-    const QString token = changeToken();
     if (token.isEmpty() || (!force && token == lastToken_)) return;
     lastToken_ = token;
     const auto reread = [](data::Dataset& dataset) {
