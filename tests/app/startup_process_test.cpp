@@ -230,9 +230,7 @@ TEST_F(StartupProcess, RecordingsCutByAKilledProgramAreRepairedAtTheNextStart) {
     ASSERT_TRUE(testing_support::makeCutRecording(files[1], "matroskamux"));
     {
         data::Connection catalogue;
-        catalogue.addParam("Database=" + root.filePath("bin/ferrow.mdb"));
-        catalogue.addParam("DriverID=MSAcc");
-        catalogue.connect();
+        catalogue.open(root.filePath("bin/ferrow.mdb"));
         for (int i = 0; i < files.size(); ++i)
             testing_support::execStatement(catalogue,
                                            "insert into clips (CODIGO, TITULO, ARQUIVO) values (?, ?, ?)",

@@ -28,9 +28,7 @@ const QString kAllTables = "clips, tipos, clientes, usuarios, log";
 
 std::unique_ptr<data::Connection> open(const QString& path) {
     auto connection = std::make_unique<data::Connection>();
-    connection->addParam("Database=" + path);
-    connection->addParam("DriverID=MSAcc");
-    connection->connect();
+    connection->open(path);
     return connection;
 }
 

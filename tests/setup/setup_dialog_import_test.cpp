@@ -29,9 +29,7 @@ protected:
         current = dataDir.filePath("atual.mdb");
         catalogue::createEmptyCatalogue(current);
         data::Connection connection;
-        connection.addParam("Database=" + current);
-        connection.addParam("DriverID=MSAcc");
-        connection.connect();
+        connection.open(current);
         QSqlQuery query(connection.database());
         ASSERT_TRUE(query.exec("insert into tipos (TIPO, DIRETORIO) values ('VT', '/old')"));
     }
