@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_rig.h"
 #include "engine/consumers/writer.h"
 #include "engine/core/engine.h"
 #include "engine/core/event_sink.h"
@@ -19,19 +20,6 @@
 #include "engine/core/main_thread.h"
 #include "engine/player/player.h"
 
-namespace {
-
-class QuitAtEnd : public engine::EventSink {
-public:
-    void onEvent(std::int64_t, const QString&, const QString& event, const QString& detail) override {
-        if (event == engine::kEventEof || event == engine::kEventError) {
-            if (event == engine::kEventError) std::fprintf(stderr, "error: %s\n", qPrintable(detail));
-            engine::postToUiThread([] { QApplication::quit(); });
-        }
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -51,7 +39,7 @@ int main(int argc, char** argv) {
     engine::Player player;
     player.setVideoFormat(engine::kSideOutput, video);
     player.setAudioFormat(engine::kSideOutput, audio);
-    auto events = std::make_shared<QuitAtEnd>();
+    auto events = std::make_shared<bench::QuitAtEnd>();
     player.addEventSink(events, 1);
     engine::Writer writer;
     writer.addEventSink(events, 2);
@@ -68,13 +56,7 @@ int main(int argc, char** argv) {
     player.play();
     application.exec();
     writer.close();
-    const auto stat = [&](const char* name) { return writer.property(name).toLocal8Bit(); };
-    std::fprintf(
-        stderr, "writer: received %s written %s repeated %s skipped %s frames; %s s of video, %lld bytes\n",
-        stat(engine::kPropStatVideoFrames).constData(), stat(engine::kPropStatVideoFramesWritten).constData(),
-        stat(engine::kPropStatVideoFramesRepeated).constData(),
-        stat(engine::kPropStatVideoFramesSkipped).constData(), stat(engine::kPropStatVideoTime).constData(),
-        static_cast<long long>(QFileInfo(output).size()));
+    bench::printWriterStats(writer, output);
     player.close();
     return 0;
 }

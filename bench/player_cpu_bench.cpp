@@ -43,16 +43,6 @@ constexpr int kKeyDistance = 50;  // frames between key frames of the long-GOP c
 constexpr int kSeeks = 12;
 constexpr double kTargetFrames = 3.0;
 
-class QuitAtEnd : public engine::EventSink {
-public:
-    void onEvent(std::int64_t, const QString&, const QString& event, const QString& detail) override {
-        if (event == engine::kEventEof || event == engine::kEventError) {
-            if (event == engine::kEventError) std::fprintf(stderr, "error: %s\n", qPrintable(detail));
-            engine::postToUiThread([] { QApplication::quit(); });
-        }
-    }
-};
-
 // Counts the preview widget's own paints (not the bench's grabs), so the bench looks at the picture
 // only when a new one has been drawn instead of taking CPU time the player needs.
 class PaintWatch : public QObject {
@@ -224,7 +214,7 @@ int main(int argc, char** argv) {
     engine::Player player;
     player.setName("Video Player");
     player.setProperty(engine::kPropLoop, "false");
-    if (!seekMode) player.addEventSink(std::make_shared<QuitAtEnd>(), 22222);
+    if (!seekMode) player.addEventSink(std::make_shared<bench::QuitAtEnd>(), 22222);
 
     bench::PreviewPanel panel;  // the player panel of the main window
     engine::Preview preview;

@@ -48,13 +48,7 @@ int main(int argc, char** argv) {
     poll.start(33);
     application.exec();
     writer.close();
-    const auto stat = [&](const char* name) { return writer.property(name).toLocal8Bit(); };
-    std::fprintf(
-        stderr, "writer: received %s written %s repeated %s skipped %s frames; %s s of video, %lld bytes\n",
-        stat(engine::kPropStatVideoFrames).constData(), stat(engine::kPropStatVideoFramesWritten).constData(),
-        stat(engine::kPropStatVideoFramesRepeated).constData(),
-        stat(engine::kPropStatVideoFramesSkipped).constData(), stat(engine::kPropStatVideoTime).constData(),
-        static_cast<long long>(QFileInfo(file).size()));
+    bench::printWriterStats(writer, file);
     std::fprintf(stderr, "preview: received %s frames\n",
                  qPrintable(preview.property(engine::kPropStatVideoFrames)));
     preview.close();
