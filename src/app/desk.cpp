@@ -173,6 +173,11 @@ void Desk::closeExportWriter() {
 
 void Desk::requestRecordingCodeClear() { emit recordingCodeClearRequested(); }
 
+void Desk::setPastaPrograma(const QString& folder) {
+    pastaPrograma_ = folder;
+    dataModule_->setKeptClipsFolder(folder);
+}
+
 void Desk::showStatus(const QString& text) { emit statusTextRequested(text); }
 
 }  // namespace app

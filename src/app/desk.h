@@ -73,9 +73,9 @@ public:
     void formata_audio();
 
     // Folder of the executable, with a trailing '/'; once installed, $XDG_DATA_HOME/Varnel/ instead
-    // (app/data_folder.h).
+    // (app/data_folder.h). The data module keeps there the clips waiting for a server.
     const QString& pastaPrograma() const { return pastaPrograma_; }
-    void setPastaPrograma(const QString& folder) { pastaPrograma_ = folder; }
+    void setPastaPrograma(const QString& folder);
 
     // Folder recordings are written to; a change announces storageFolderChanged.
     const QString& pastaStorage() const { return pastaStorage_; }

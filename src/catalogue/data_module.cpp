@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
 #include "catalogue/clip_files.h"
 #include "catalogue/schema.h"
+#include "data/database_error.h"
 #include "shell/dialogs.h"
 #include "shell/funcoes.h"
 #include "shell/settings_store.h"
@@ -106,12 +108,45 @@ void TDM::conecta(const QString& path, OpenOrder order) {
     lastToken_.clear();
     conexao_.open(path);
     if (isShared()) sharedTimer_.start();
+    takeKeptClips();
     Sql_Clips_.open();
     sql_tipos_.open();
     sql_clips_pesquisa_.open();
     sql_clientes_.open();
     if (order == OpenOrder::SetupDialog) sql_log_.open();
     sql_usuarios_.open();
+    if (!pending_.isEmpty()) {
+        // Clips kept by an earlier run (or before a reconnection) go in now the catalogue answers.
+        const qsizetype kept = pending_.size();
+        writePendingClips();
+        if (pending_.size() < kept)
+            emit catalogueBack(QString::fromUtf8(kServerBack).arg(kept - pending_.size()));
+        if (!pending_.isEmpty() && isShared() && !conexao_.reachable()) noteServerLost();
+    }
+}
+
+// The clips kept for the catalogue just connected: those of the file, with those of this run not yet
+// written. Those of another catalogue stay in that catalogue's file.
+void TDM::takeKeptClips() {
+    const QString catalogue = conexao_.param(QStringLiteral("Database"));
+    if (catalogue != pendingCatalogue_) {
+        saveKeptClips();  // one more try for a list that could not be kept before
+        pending_.clear();
+    }
+    pendingCatalogue_ = catalogue;
+    if (keptClipsFolder_.isEmpty()) return;
+    QString problem;
+    const QList<PendingClip> stored = KeptClipsFile(keptClipsFolder_, catalogue).load(&problem);
+    if (!problem.isEmpty()) shell::mostraAviso(nullptr, problem);
+    for (const PendingClip& clip : stored)
+        if (!pending_.contains(clip)) pending_ << clip;
+}
+
+void TDM::saveKeptClips() {
+    if (keptClipsFolder_.isEmpty() || pendingCatalogue_.isEmpty()) return;
+    QString error;
+    if (!KeptClipsFile(keptClipsFolder_, pendingCatalogue_).save(pending_, &error))
+        emit statusTextRequested(error);
 }
 
 QString TDM::deleteFileQuestion(const QString& arquivo) {
@@ -222,6 +257,7 @@ void TDM::noteServerLost() {
 void TDM::keepForLater(const PendingClip& clip) {
     pending_ << clip;
     noteServerLost();
+    saveKeptClips();  // after the notice of the loss, so that a failure to keep the clip is what shows
 }
 
 void TDM::refreshShared(bool force) {
@@ -267,10 +303,27 @@ void TDM::refreshShared(bool force) {
     reread(sql_clientes_);
 }
 
+// Whether the catalogue already holds the clip's row: written before the program was stopped between
+// the row and the update of the kept-clips file.
+bool TDM::alreadyWritten(const PendingClip& clip) {
+    QSqlQuery query(conexao_.database());
+    query.prepare(QStringLiteral("select count(*) from clips where ARQUIVO = ? and CODIGO = ?"));
+    query.addBindValue(clip.arquivo);
+    query.addBindValue(clip.codigo);
+    if (!query.exec() || !query.next())
+        throw data::DatabaseError(query.lastError().text().toStdString());
+    return query.value(0).toInt() > 0;
+}
+
 void TDM::writePendingClips() {
     while (!pending_.isEmpty()) {
         const PendingClip clip = pending_.first();
         try {
+            if (alreadyWritten(clip)) {
+                pending_.removeFirst();
+                saveKeptClips();
+                continue;
+            }
             Sql_Clips_.append();
             Sql_Clips_.field(QStringLiteral("ARQUIVO")).setAsString(clip.arquivo);
             Sql_Clips_.field(QStringLiteral("CODIGO")).setAsString(clip.codigo);
@@ -285,6 +338,7 @@ void TDM::writePendingClips() {
             return;
         }
         pending_.removeFirst();
+        saveKeptClips();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "catalogue/kept_clips.h"
 #include "data/connection.h"
 #include "data/data_source.h"
 #include "data/dataset.h"
@@ -62,11 +63,15 @@ public:
     bool isShared() const { return conexao_.backend() == data::Backend::Postgres; }
     bool serverLost() const { return serverLost_; }
 
-    // A recorded clip whose row the server could not take: written when the server is back.
-    struct PendingClip {
-        QString arquivo, codigo, titulo, formato;
-    };
+    // A recorded clip whose row the server could not take: written when the server is back, kept
+    // meanwhile in a file of the catalogue's own in the kept-clips folder (when there is one), so that
+    // the next start on the same catalogue writes it if this run cannot. A clip whose file and code
+    // are already in the catalogue is not written again.
+    using PendingClip = KeptClip;
     void keepForLater(const PendingClip& clip);
+    // The folder of the kept-clips files: the program's data folder. Without one, kept clips live only
+    // as long as this data module.
+    void setKeptClipsFolder(const QString& folder) { keptClipsFolder_ = folder; }
     const QList<PendingClip>& pendingClips() const { return pending_; }
     // Notes that the server stopped answering (a failed write, say): one message until it is back.
     void noteServerLost();
@@ -101,6 +106,9 @@ private:
     void listCalcFields(data::Dataset& list);
     void clipsStateChange(data::Dataset::State state);
     void writePendingClips();
+    bool alreadyWritten(const PendingClip& clip);
+    void takeKeptClips();
+    void saveKeptClips();
     QString changeToken();
 
     data::Connection conexao_;
@@ -121,6 +129,9 @@ private:
     bool serverLost_ = false;
     bool quietRefresh_ = false;
     QList<PendingClip> pending_;
+    // The catalogue pending_ belongs to, and where its file is kept.
+    QString pendingCatalogue_;
+    QString keptClipsFolder_;
 };
 
 // The data module of the running program (the first TDM made); nullptr before start-up.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -792,4 +793,47 @@ TEST_F(RecordingControllerTest, AServerStoppedAndStartedDuringARecordingKeepsItA
     const Probe file = probe(arquivo);
     EXPECT_EQ(file.format, "avi");
     EXPECT_GE(file.duration, 0.9);
+}
+
+// A clip recorded while the server is away outlives the program: closed before the server returns
+// (here, the desk opens another catalogue, which does not get the clip), the next start on the shared
+// catalogue writes the clip's row.
+TEST_F(RecordingControllerTest, AClipRecordedWithoutTheServerReachesItAfterTheProgramWasClosed) {
+    testing_support::PrivateServer server;
+    if (!server.error().isEmpty()) {
+        if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();
+        FAIL() << server.error().toStdString();
+    }
+    Rig rig(data::Backend::Postgres, server.address());
+    SKIP_WITHOUT_CATALOGUE(rig.file);
+    QTemporaryDir dataFolder;
+    rig.dm.setKeptClipsFolder(dataFolder.path());
+    const auto restore = qScopeGuard([&] { rig.dm.setKeptClipsFolder(QString()); });
+    rig.makeController();
+
+    ASSERT_TRUE(server.stop());
+    rig.controller->BtRecClick();
+    ASSERT_EQ(rig.writer.state(), engine::kStateRunning) << "the desk records without its catalogue";
+    const QString arquivo = rig.desk.arquivoGravacao();
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 0.5; }, 20000));
+    rig.controller->BtStopRecClick();
+    ASSERT_EQ(rig.writer.state(), engine::kStateClosed);
+    EXPECT_EQ(rig.dm.pendingClips().size(), 1);
+
+    catalogue_testing::CatalogueFile other;
+    rig.dm.conecta(other.path(), TDM::OpenOrder::MainWindow);
+    EXPECT_TRUE(rig.dm.pendingClips().isEmpty());
+    EXPECT_EQ(other.scalar("select count(*) from clips").toInt(), 0);
+    EXPECT_EQ(Rig::entries(dataFolder.path()).size(), 1) << "the clip is kept in the data folder";
+
+    ASSERT_TRUE(server.start());
+    TDM next;
+    next.setKeptClipsFolder(dataFolder.path());
+    next.conecta(rig.file.path(), TDM::OpenOrder::MainWindow);
+    EXPECT_EQ(rig.clipCount(), 1);
+    EXPECT_EQ(rig.lastClip("ARQUIVO").toString(), arquivo);
+    EXPECT_EQ(rig.lastClip("CODIGO").toString(), "00000001");
+    EXPECT_TRUE(Rig::entries(dataFolder.path()).isEmpty());
+    EXPECT_GE(probe(arquivo).duration, 0.4);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }

@@ -1,0 +1,285 @@
+// Clips recorded while a shared catalogue's server is away: kept in a file of the catalogue's own in
+// the program's data folder, so that they reach the catalogue even when the program is closed (or
+// stopped) before the server returns; never written twice; a damaged file set aside with a message.
+
+#include "catalogue/kept_clips.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "catalogue/data_module.h"
+#include "catalogue_fixture.h"
+#include "support/scripted_dialogs.h"
+#include "support/wait.h"
+
+using catalogue::KeptClip;
+using catalogue::KeptClipsFile;
+using catalogue::TDM;
+using catalogue_testing::CatalogueFile;
+using testing_support::waitUntil;
+
+namespace {
+
+constexpr const char* kChildEnv = "VARNEL_KEPT_CLIPS_CHILD";
+
+void touch(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int rowsWith(const CatalogueFile& catalogue, const KeptClip& clip) {
+    return catalogue.scalar("select count(*) from clips where CODIGO = ? and ARQUIVO = ?", {clip.codigo, clip.arquivo})
+        .toInt();
+}
+
+const KeptClip kFirst{"/srv/Storage/00000002.avi", "00000002", "Entrevista às 7h", "HD"};
+const KeptClip kSecond{"/srv/Storage/00000003.avi", "00000003", "Chamada", "SD"};
+
+// The server stops, a clip is kept, the data module goes (the program closed); another catalogue
+// opened meanwhile does not get the clip; the server returns and the next data module on the same
+// catalogue writes it, with its fields, once.
+TEST(KeptClips, OutliveTheDataModuleAndAreWrittenOnceWhenTheServerIsBack) {
+    testing_support::PrivateServer server;
+    if (!server.error().isEmpty()) {
+        if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();
+        FAIL() << server.error().toStdString();
+    }
+    CatalogueFile shared(data::Backend::Postgres, server.address());
+    SKIP_WITHOUT_CATALOGUE(shared);
+    testing_support::ScriptedDialogs dialogs;
+    QTemporaryDir dataFolder;
+    {
+        TDM desk;
+        desk.setKeptClipsFolder(dataFolder.path());
+        desk.conecta(shared.path(), TDM::OpenOrder::MainWindow);
+        QSignalSpy lost(&desk, &TDM::catalogueLost);
+        ASSERT_TRUE(server.stop());
+        desk.keepForLater(kFirst);
+        desk.keepForLater(kSecond);
+        EXPECT_EQ(lost.size(), 1);
+        EXPECT_EQ(desk.pendingClips().size(), 2);
+        EXPECT_EQ(entries(dataFolder.path()).size(), 1) << entries(dataFolder.path()).join(' ').toStdString();
+    }
+
+    {
+        // Another catalogue on the same desk, while the server is still away.
+        CatalogueFile other;
+        TDM desk;
+        desk.setKeptClipsFolder(dataFolder.path());
+        desk.conecta(other.path(), TDM::OpenOrder::MainWindow);
+        EXPECT_TRUE(desk.pendingClips().isEmpty());
+        EXPECT_EQ(other.scalar("select count(*) from clips").toInt(), 0);
+        EXPECT_EQ(entries(dataFolder.path()).size(), 1) << "the shared catalogue's clips stay kept";
+    }
+
+    ASSERT_TRUE(server.start());
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start after the server returned" : "second start");
+        TDM desk;
+        desk.setKeptClipsFolder(dataFolder.path());
+        QSignalSpy back(&desk, &TDM::catalogueBack);
+        desk.conecta(shared.path(), TDM::OpenOrder::MainWindow);
+        EXPECT_TRUE(desk.pendingClips().isEmpty());
+        EXPECT_EQ(back.size(), start == 0 ? 1 : 0);
+        EXPECT_TRUE(entries(dataFolder.path()).isEmpty()) << entries(dataFolder.path()).join(' ').toStdString();
+        EXPECT_EQ(shared.scalar("select count(*) from clips").toInt(), 2);
+        for (const KeptClip& clip : {kFirst, kSecond}) {
+            SCOPED_TRACE(clip.codigo.toStdString());
+            EXPECT_EQ(rowsWith(shared, clip), 1);
+            EXPECT_EQ(shared.scalar("select TITULO from clips where CODIGO = ?", {clip.codigo}).toString(),
+                      clip.titulo);
+            EXPECT_EQ(shared.scalar("select FORMATO from clips where CODIGO = ?", {clip.codigo}).toString(),
+                      clip.formato);
+        }
+        // The desk's own lists show them.
+        EXPECT_GE(catalogue_testing::rowOfCode(desk.sql_clips_pesquisa(), kSecond.codigo), 0);
+    }
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// The desk child: on the catalogue and data folder its environment names, keeps a clip once the
+// parent has stopped the server, then waits to be killed.
+TEST(KeptClipsChild, KeepsAClipUntilKilled) {
+    const QString job = qEnvironmentVariable(kChildEnv);
+    if (job.isEmpty()) GTEST_SKIP() << "runs only as the child of AKilledDeskLosesNoKeptClip";
+    const QString address = job.section('|', 0, 0);
+    const QString dataFolder = job.section('|', 1, 1);
+    const QDir markers(job.section('|', 2, 2));
+    TDM desk;
+    desk.setKeptClipsFolder(dataFolder);
+    desk.conecta(address, TDM::OpenOrder::MainWindow);
+    touch(markers.filePath("connected"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(markers.filePath("stopped")); }, 120000));
+    desk.keepForLater(kFirst);
+    touch(markers.filePath("kept"));
+    waitUntil([] { return false; }, 60000);
+    ADD_FAILURE() << "was not killed";
+}
+
+// A desk killed while its clip waits for the server loses nothing: the next start writes it.
+TEST(KeptClips, AKilledDeskLosesNoKeptClip) {
+    testing_support::PrivateServer server;
+    if (!server.error().isEmpty()) {
+        if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();
+        FAIL() << server.error().toStdString();
+    }
+    CatalogueFile shared(data::Backend::Postgres, server.address());
+    SKIP_WITHOUT_CATALOGUE(shared);
+    QTemporaryDir dataFolder, markers;
+    QProcess child;
+    struct Killer {  // no child outlives a failed check
+        QProcess& child;
+        ~Killer() {
+            if (child.state() == QProcess::NotRunning) return;
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            child.waitForFinished(5000);
+        }
+    } killer{child};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildEnv, shared.path() + '|' + dataFolder.path() + '|' + markers.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KeptClipsChild.KeepsAClipUntilKilled"});
+    const QDir marks(markers.path());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(marks.filePath("connected")); }, 60000));
+    ASSERT_TRUE(server.stop());
+    touch(marks.filePath("stopped"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(marks.filePath("kept")); }, 60000));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(5000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    ASSERT_TRUE(server.start());
+    testing_support::ScriptedDialogs dialogs;
+    TDM desk;
+    desk.setKeptClipsFolder(dataFolder.path());
+    desk.conecta(shared.path(), TDM::OpenOrder::MainWindow);
+    EXPECT_EQ(rowsWith(shared, kFirst), 1);
+    EXPECT_TRUE(entries(dataFolder.path()).isEmpty()) << entries(dataFolder.path()).join(' ').toStdString();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// The program stopped after writing a kept clip's row and before updating the file: at the next start
+// that clip is not written a second time, and the rest are.
+TEST(KeptClips, ARowWrittenBeforeAStopIsNotWrittenAgain) {
+    CatalogueFile shared(data::Backend::Postgres);
+    SKIP_WITHOUT_CATALOGUE(shared);
+    testing_support::ScriptedDialogs dialogs;
+    QTemporaryDir dataFolder;
+    const KeptClipsFile file(dataFolder.path(), shared.path());
+    QString error;
+    ASSERT_TRUE(file.save({kFirst, kSecond}, &error)) << error.toStdString();
+    shared.addClip(kFirst.codigo, "CH", kFirst.arquivo);
+    // Another desk's clip with the same code but its own file is another clip.
+    shared.addClip(kSecond.codigo, "CH", "/srv/Storage/other-desk/00000003.avi");
+
+    TDM desk;
+    desk.setKeptClipsFolder(dataFolder.path());
+    desk.conecta(shared.path(), TDM::OpenOrder::MainWindow);
+    EXPECT_EQ(rowsWith(shared, kFirst), 1);
+    EXPECT_EQ(rowsWith(shared, kSecond), 1);
+    EXPECT_EQ(shared.scalar("select count(*) from clips").toInt(), 3);
+    EXPECT_FALSE(QFile::exists(file.path()));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// A kept-clips file that cannot be read is reported once and set aside as it was, never lost; the
+// catalogue opens and nothing is written from it.
+TEST(KeptClips, ADamagedFileIsReportedOnceAndSetAside) {
+    CatalogueFile shared(data::Backend::Postgres);
+    SKIP_WITHOUT_CATALOGUE(shared);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {
+        {"cut short", R"({"catalogue": ")" + shared.path().toUtf8() + R"(", "clips": [{"arquivo": "/srv/a.avi")",
+         ""},
+        {"another catalogue's", R"({"catalogue": "/home/ingest/ferrow.mdb", "clips": []})", "not this catalogue's"},
+        {"a clip without its code",
+         R"({"catalogue": ")" + shared.path().toUtf8() +
+             R"(", "clips": [{"arquivo": "/srv/a.avi", "titulo": "", "formato": ""}]})",
+         "codigo"},
+        {"not text", QByteArray("\x00\xff\xfe\x01", 4), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScriptedDialogs dialogs;
+        QTemporaryDir dataFolder;
+        const KeptClipsFile file(dataFolder.path(), shared.path());
+        {
+            QFile damaged(file.path());
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            damaged.write(c.bytes);
+        }
+        TDM desk;
+        desk.setKeptClipsFolder(dataFolder.path());
+        desk.conecta(shared.path(), TDM::OpenOrder::MainWindow);
+        EXPECT_TRUE(desk.Sql_Clips().isActive());
+        EXPECT_TRUE(desk.pendingClips().isEmpty());
+        EXPECT_EQ(shared.scalar("select count(*) from clips").toInt(), 0);
+
+        const QStringList left = entries(dataFolder.path());
+        ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+        const QString aside = dataFolder.filePath(left[0]);
+        EXPECT_TRUE(aside.startsWith(file.path() + ".damaged-")) << aside.toStdString();
+        EXPECT_EQ(bytesOf(aside), c.bytes);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages()[0].text.contains(aside)) << dialogs.messages()[0].text.toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].text.contains(c.why)) << dialogs.messages()[0].text.toStdString();
+
+        // The next start finds nothing to report.
+        TDM next;
+        next.setKeptClipsFolder(dataFolder.path());
+        next.conecta(shared.path(), TDM::OpenOrder::MainWindow);
+        EXPECT_EQ(dialogs.messages().size(), 1);
+    }
+}
+
+// The file is one per catalogue: two addresses never share one, and a list read back is the list
+// written, accents included.
+TEST(KeptClips, OneFilePerCatalogueHoldingTheListAsWritten) {
+    QTemporaryDir dataFolder;
+    const KeptClipsFile a(dataFolder.path(), "postgresql://ingest@arquivo:5432/catalogo");
+    const KeptClipsFile b(dataFolder.path(), "postgresql://ingest@arquivo:5432/catalogo2");
+    const KeptClipsFile c(dataFolder.path(), "/home/ingest/ferrow.mdb");
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_NE(a.path(), c.path());
+    for (const KeptClipsFile* file : {&a, &b, &c})
+        EXPECT_EQ(QFileInfo(file->path()).absolutePath(), QFileInfo(dataFolder.path()).absoluteFilePath());
+
+    QString error;
+    ASSERT_TRUE(a.save({kFirst, kSecond}, &error)) << error.toStdString();
+    QString problem;
+    EXPECT_EQ(a.load(&problem), (QList<KeptClip>{kFirst, kSecond}));
+    EXPECT_TRUE(b.load(&problem).isEmpty());
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    ASSERT_TRUE(a.save({kSecond}, &error));
+    EXPECT_EQ(a.load(&problem), QList<KeptClip>{kSecond});
+    ASSERT_TRUE(a.save({}, &error));
+    EXPECT_TRUE(entries(dataFolder.path()).isEmpty());
+
+    // A folder that cannot take the file: the failure names the recordings that are not kept.
+    const KeptClipsFile nowhere(dataFolder.filePath("missing"), "postgresql://ingest@arquivo:5432/catalogo");
+    EXPECT_FALSE(nowhere.save({kFirst}, &error));
+    EXPECT_TRUE(error.contains(kFirst.arquivo)) << error.toStdString();
+}
+
+}  // namespace
