@@ -276,6 +276,15 @@ TEST(KeptClips, OneFilePerCatalogueHoldingTheListAsWritten) {
     ASSERT_TRUE(a.save({}, &error));
     EXPECT_TRUE(entries(dataFolder.path()).isEmpty());
 
+    // A hundred lists kept and read back leave the open descriptors as they were.
+    const auto openDescriptors = [] { return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size(); };
+    const qsizetype before = openDescriptors();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(a.save({kFirst, kSecond}, &error));
+        ASSERT_EQ(a.load(&problem).size(), 2);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+
     // A folder that cannot take the file: the failure names the recordings that are not kept.
     const KeptClipsFile nowhere(dataFolder.filePath("missing"), "postgresql://ingest@arquivo:5432/catalogo");
     EXPECT_FALSE(nowhere.save({kFirst}, &error));
