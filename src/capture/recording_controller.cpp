@@ -15,11 +15,13 @@
 #include <QStorageInfo>
 #include <QTimer>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "app/desk.h"
 #include "capture/rec_settings_group.h"
 #include "capture/recording_panel.h"
+#include "catalogue/code_claim.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_inspection.h"
 #include "engine/consumers/writer.h"
@@ -158,22 +160,25 @@ void RecordingController::BtRecClick() {
         shell::mostraAviso(panel_, utf8(kClipInEditWarning));
         return;
     }
+    // However REC ends, the code claim goes with it (a row written under it and not kept is undone).
+    struct ClaimEnd {
+        std::unique_ptr<catalogue::CodeClaim>& claim;
+        ~ClaimEnd() { claim.reset(); }
+    } claimEnd{claim_};
 
     const QString ext = shell::acessaRegistro(QStringLiteral("ler"), shell::settings::kExtensao,
                                               QString::fromLatin1(kDefaultExtension));
 
-    // The code: the typed number, or the next number after the list's last ID that no listed clip
-    // uses yet.
+    // The code: the typed number, or a new one.
     QLineEdit* edit = panel_->EdCodigo();
     const QString typed = edit->text();
     qint64 n = 0;
     if (!typed.isEmpty()) {
         n = textAsInteger(typed, 0);
     } else {
-        data::Dataset& list = desk_.dataModule().sql_clips_pesquisa();
-        list.last();
-        n = list.field(QStringLiteral("ID")).asInteger() + 1;
-        while (list.locate(QStringLiteral("codigo"), clipCodeText(n))) ++n;
+        const std::optional<qint64> chosen = newCode(ext);
+        if (!chosen) return;
+        n = *chosen;
     }
     const QString codigo = clipCodeText(n);
 
@@ -183,17 +188,17 @@ void RecordingController::BtRecClick() {
 
     // The typed text becomes a file name: refuse anything that would leave the storage folder.
     if (!isSafeFileName(fileCode)) {
-        shell::mostraAviso(panel_, utf8(kUnsafeCodeWarning).arg(fileCode));
+        warn(utf8(kUnsafeCodeWarning).arg(fileCode));
         return;
     }
     const QString fileName = fileCode + QLatin1Char('.') + ext;
     if (!isSafeFileName(fileName)) {
-        shell::mostraAviso(panel_, utf8(kUnsafeExtensionWarning).arg(ext));
+        warn(utf8(kUnsafeExtensionWarning).arg(ext));
         return;
     }
     // A longer name cannot be created on the file systems the storage lives on.
     if (fileName.toUtf8().size() > kMaxFileNameBytes) {
-        shell::mostraAviso(panel_, utf8(kLongNameWarning).arg(kMaxFileNameBytes));
+        warn(utf8(kLongNameWarning).arg(kMaxFileNameBytes));
         return;
     }
     const QString arquivo = desk_.pastaStorage() + QLatin1Char('/') + fileName;
@@ -206,7 +211,7 @@ void RecordingController::BtRecClick() {
         // The writer would overwrite the file, and with it a clip already recorded.
         const QFileInfo existing(arquivo);
         if (existing.exists() || existing.isSymLink()) {
-            shell::mostraAviso(panel_, utf8(kExistingFileWarning).arg(QDir::toNativeSeparators(arquivo)));
+            warn(utf8(kExistingFileWarning).arg(QDir::toNativeSeparators(arquivo)));
             return;
         }
     }
@@ -243,10 +248,25 @@ void RecordingController::BtRecClick() {
 
     try {
         appendClip(arquivo, codigo, titulo);
+        if (claim_) claim_->commit();
     } catch (const std::exception& error) {
         data::Dataset& clips = desk_.dataModule().Sql_Clips();
-        const bool rowMissing =
+        bool rowMissing =
             clips.state() == data::Dataset::State::Insert || clips.state() == data::Dataset::State::Edit;
+        if (!rowMissing && claim_) {
+            // The row was posted under the code claim: it is in the catalogue once the claim keeps it.
+            try {
+                claim_->commit();
+            } catch (const std::exception&) {
+                rowMissing = true;
+                try {
+                    clips.refresh();
+                } catch (const std::exception&) {
+                    // The next look at the catalogue shows it as it is.
+                }
+            }
+        }
+        claim_.reset();
         if (!rowMissing) {
             // The row is there and only the lists' reload failed: the recording goes on, with STOP.
             panel_->BtRec()->setEnabled(false);
@@ -254,7 +274,7 @@ void RecordingController::BtRecClick() {
             throw;
         }
         catalogue::TDM& dm = desk_.dataModule();
-        if (dm.isShared() && !dm.conexao().reachable()) {
+        if (dm.isShared() && (dm.serverLost() || !dm.conexao().reachable())) {
             // The shared catalogue's server went away: the recording goes on, and its clip is written
             // when the server answers again.
             dm.keepForLater({arquivo, codigo, titulo, clips.field(QStringLiteral("FORMATO")).asString()});
@@ -265,8 +285,7 @@ void RecordingController::BtRecClick() {
         }
         clips.cancel();
         BtStopRecClick();
-        shell::mostraAviso(
-            panel_,
+        warn(
             utf8(kRowMissingWarning).arg(QString::fromUtf8(error.what()), QDir::toNativeSeparators(arquivo)));
         return;
     }
@@ -275,11 +294,56 @@ void RecordingController::BtRecClick() {
     panel_->BtStopRec()->setEnabled(true);
 }
 
+std::optional<qint64> RecordingController::newCode(const QString& ext) {
+    catalogue::TDM& dm = desk_.dataModule();
+    data::Dataset& list = dm.sql_clips_pesquisa();
+    list.last();
+    const qint64 afterList = list.field(QStringLiteral("ID")).asInteger() + 1;
+    // A listed code moves the list to its row: the new clip's class comes from the row found last.
+    const auto listed = [&list](qint64 n) { return list.locate(QStringLiteral("codigo"), clipCodeText(n)); };
+    // A file of that name would be refused, or be another desk's recording in a shared folder.
+    const auto fileThere = [&](qint64 n) {
+        const QFileInfo file(desk_.pastaStorage() + QLatin1Char('/') + clipCodeText(n) + QLatin1Char('.') +
+                             ext);
+        return file.exists() || file.isSymLink();
+    };
+    qint64 n = afterList;
+    while (listed(n)) ++n;
+
+    // Other desks may have recorded since the list was read, or be choosing right now: the catalogue
+    // itself is asked, under the claim that makes every other desk wait until this clip's row is in.
+    const bool claimable = dm.conexao().isConnected() &&
+                           dm.Sql_Clips().state() == data::Dataset::State::Browse &&
+                           !(dm.isShared() && dm.serverLost());
+    if (claimable) {
+        try {
+            claim_ = std::make_unique<catalogue::CodeClaim>(dm.conexao());
+            return claim_->firstFree(n, clipCodeText, [&](qint64 m) { return listed(m) || fileThere(m); });
+        } catch (const std::exception& error) {
+            claim_.reset();
+            // A file that takes no claim takes no row either, which the catalogue check says in its
+            // own words; a server that went away has the clip wait for it under the code the list
+            // gives. A server busy beyond reason stops REC here.
+            if (dm.isShared() && dm.conexao().reachable()) {
+                warn(utf8(kCatalogueRefusesWarning).arg(QString::fromUtf8(error.what())));
+                return std::nullopt;
+            }
+        }
+    }
+    while (listed(n) || fileThere(n)) ++n;
+    return n;
+}
+
+void RecordingController::warn(const QString& text) {
+    claim_.reset();
+    shell::mostraAviso(panel_, text);
+}
+
 bool RecordingController::catalogueTakes(const QString& arquivo, const QString& codigo,
                                          const QString& titulo) {
     data::Dataset& clips = desk_.dataModule().Sql_Clips();
     if (clips.state() != data::Dataset::State::Browse) {
-        shell::mostraAviso(panel_, utf8(kCatalogueClosedWarning));
+        warn(utf8(kCatalogueClosedWarning));
         return false;
     }
     const struct {
@@ -291,15 +355,15 @@ bool RecordingController::catalogueTakes(const QString& arquivo, const QString& 
         if (index < 0) continue;
         const data::FieldDef& def = clips.fieldDef(index);
         if (def.type != data::FieldType::Text || def.size <= 0 || v.value.size() <= def.size) continue;
-        shell::mostraAviso(panel_, utf8(kFieldTooLongWarning)
-                                       .arg(QString::fromLatin1(v.field))
-                                       .arg(def.size)
-                                       .arg(v.value.size())
-                                       .arg(v.value));
+        warn(utf8(kFieldTooLongWarning)
+                 .arg(QString::fromLatin1(v.field))
+                 .arg(def.size)
+                 .arg(v.value.size())
+                 .arg(v.value));
         return false;
     }
     catalogue::TDM& dm = desk_.dataModule();
-    if (dm.isShared() && !dm.conexao().reachable()) {
+    if (dm.isShared() && (dm.serverLost() || !dm.conexao().reachable())) {
         // A shared catalogue out of reach does not stop the desk: the clip waits for the server.
         dm.noteServerLost();
         return true;
@@ -307,7 +371,7 @@ bool RecordingController::catalogueTakes(const QString& arquivo, const QString& 
     try {
         dm.conexao().checkWritable();
     } catch (const std::exception& error) {
-        shell::mostraAviso(panel_, utf8(kCatalogueRefusesWarning).arg(QString::fromUtf8(error.what())));
+        warn(utf8(kCatalogueRefusesWarning).arg(QString::fromUtf8(error.what())));
         return false;
     }
     return true;
@@ -318,10 +382,10 @@ bool RecordingController::descriptorsForARecording() {
     if (left >= kDescriptorsForARecording) return true;
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
-    shell::mostraAviso(panel_, utf8(kNoDescriptorsWarning)
-                                   .arg(left)
-                                   .arg(static_cast<qulonglong>(limit.rlim_cur))
-                                   .arg(kDescriptorsForARecording));
+    warn(utf8(kNoDescriptorsWarning)
+             .arg(left)
+             .arg(static_cast<qulonglong>(limit.rlim_cur))
+             .arg(kDescriptorsForARecording));
     return false;
 }
 
@@ -332,10 +396,10 @@ bool RecordingController::roomForAMinute(const engine::Writer& writer) {
     const qint64 needed = kMinimumRecordingSeconds * writer.estimatedBytesPerSecond();
     const qint64 available = disk.bytesAvailable();
     if (available >= needed) return true;
-    shell::mostraAviso(panel_, utf8(kLowSpaceWarning)
-                                   .arg(QDir::toNativeSeparators(desk_.pastaStorage()),
-                                        QString::number(available / kMegabyte, 'f', 1),
-                                        QString::number(needed / kMegabyte, 'f', 0)));
+    warn(utf8(kLowSpaceWarning)
+             .arg(QDir::toNativeSeparators(desk_.pastaStorage()),
+                  QString::number(available / kMegabyte, 'f', 1),
+                  QString::number(needed / kMegabyte, 'f', 0)));
     return false;
 }
 
@@ -344,9 +408,9 @@ void RecordingController::recordingFailed(const QString& reason) {
     if (!desk_.isRecording()) return;
     const QString file = desk_.arquivoGravacao();
     BtStopRecClick();
-    shell::mostraAviso(panel_, utf8(kRecordingStoppedWarning)
-                                   .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()), reason,
-                                        QDir::toNativeSeparators(file)));
+    warn(utf8(kRecordingStoppedWarning)
+             .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()), reason,
+                  QDir::toNativeSeparators(file)));
 }
 
 void RecordingController::appendClip(const QString& arquivo, const QString& codigo, const QString& titulo) {

@@ -13,11 +13,16 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <optional>
 
 class QTimer;
 
 namespace app {
 class Desk;
+}
+namespace catalogue {
+class CodeClaim;
 }
 namespace engine {
 class Writer;
@@ -69,6 +74,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The code of a REC with an empty code box: the next number after the list's last ID that no
+    // listed clip uses, moved on past every code a clip of the catalogue holds and every file the
+    // storage folder holds, chosen under the catalogue's code claim (kept in claim_ until the row is
+    // written). None when REC must stop (the operator was told why).
+    std::optional<qint64> newCode(const QString& ext);
+    // Shows a warning, letting the code claim go first so other desks do not wait on the operator.
+    void warn(const QString& text);
     // Steps of REC that write the clip record.
     void appendClip(const QString& arquivo, const QString& codigo, const QString& titulo);
     // Whether the catalogue can take the clip's row: the clip dataset open and browsing, the values
@@ -86,6 +98,8 @@ private:
     app::Desk& desk_;
     RecordingPanel* panel_;
     WindowParts parts_;
+    // Held by REC from the choice of a new code until the clip's row is written.
+    std::unique_ptr<catalogue::CodeClaim> claim_;
 };
 
 }  // namespace capture

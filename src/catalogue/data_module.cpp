@@ -34,12 +34,25 @@ constexpr char kServerBack[] =
 // How often a desk looks for the work of the others on a shared catalogue.
 constexpr int kSharedRereadMs = 3000;
 
+// A cheap mark of the tables' contents: the row count and the newest row version of each (any
+// insert, update or delete by anyone changes one of them).
+constexpr char kChangeMark[] =
+    "select (select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from clips) || '/' || "
+    "(select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from tipos) || '/' || "
+    "(select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from clientes)";
+
 // The folder with symbolic links resolved, ending in '/'; empty when it does not exist.
 QString realFolder(const QString& folder) {
     if (folder.trimmed().isEmpty()) return QString();
     const QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty()) return QString();
     return real.endsWith(QLatin1Char('/')) ? real : real + QLatin1Char('/');
+}
+
+// A question on screen may sit inside a dataset operation (the one before a clip is deleted): its
+// rows must not change under it.
+bool questionOnScreen() {
+    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
 }
 
 QString readSetting(const char* name, const QString& fallback) {
@@ -94,8 +107,9 @@ TDM::TDM(QObject* parent)
     sql_clips_pesquisa_.setOnCalcFields([this](data::Dataset& ds) { listCalcFields(ds); });
     connect(&DsClips_, &data::DataSource::stateChanged, this, &TDM::clipsStateChange);
 
-    sharedTimer_.setInterval(kSharedRereadMs);
-    connect(&sharedTimer_, &QTimer::timeout, this, [this] { refreshShared(false); });
+    connect(&watch_, &data::ServerWatch::answered, this, &TDM::serverAnswered);
+    connect(&watch_, &data::ServerWatch::lost, this, &TDM::serverAway);
+    connect(&conexao_, &data::Connection::aboutToDisconnect, this, [this] { watch_.stop(); });
 }
 
 TDM::~TDM() {
@@ -103,11 +117,11 @@ TDM::~TDM() {
 }
 
 void TDM::conecta(const QString& path, OpenOrder order) {
-    sharedTimer_.stop();
+    watch_.stop();
     serverLost_ = false;
     lastToken_.clear();
     conexao_.open(path);
-    if (isShared()) sharedTimer_.start();
+    if (isShared()) watch_.start(path, QString::fromLatin1(kChangeMark), kSharedRereadMs);
     takeKeptClips();
     Sql_Clips_.open();
     sql_tipos_.open();
@@ -235,22 +249,19 @@ void TDM::clipAfterRefresh(data::Dataset&) {
     sql_clips_pesquisa_.open();
 }
 
-// A cheap mark of the tables' contents: the row count and the newest row version of each (any
-// insert, update or delete by anyone changes one of them). Empty when the server cannot say.
+// The change mark read on the data module's own connection; empty when the server cannot say.
 QString TDM::changeToken() {
     QSqlQuery query(conexao_.database());
-    if (!query.exec(QStringLiteral(
-            "select (select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from clips) || '/' || "
-            "(select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from tipos) || '/' || "
-            "(select count(*) || ':' || coalesce(max(xmin::text::bigint), 0) from clientes)")) ||
-        !query.next())
-        return QString();
+    if (!query.exec(QString::fromLatin1(kChangeMark)) || !query.next()) return QString();
     return query.value(0).toString();
 }
 
 void TDM::noteServerLost() {
     if (serverLost_) return;
     serverLost_ = true;
+    // Nothing waits on the old session; the watch finds out from its own thread when it is back.
+    conexao_.dropSession();
+    watch_.lookNow();
     emit catalogueLost(QString::fromUtf8(kServerLost));
 }
 
@@ -261,32 +272,51 @@ void TDM::keepForLater(const PendingClip& clip) {
 }
 
 void TDM::refreshShared(bool force) {
-    if (!conexao_.isConnected() || !isShared()) return;
-    // A question on screen may sit inside a dataset operation (the one before a clip is deleted):
-    // its rows must not change under it.
-    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) return;
-    // The change mark is the routine look; only when it cannot be read is the server asked whether it
-    // is there at all (which opens a new session when the old one was lost).
-    QString token = serverLost_ ? QString() : changeToken();
-    if (token.isEmpty()) {
-        if (!conexao_.reachable()) {
-            noteServerLost();
-            return;
-        }
-        if (serverLost_) {
-            // Back: first the clips recorded meanwhile, then everything read again.
-            if (Sql_Clips_.state() != data::Dataset::State::Browse) return;
-            const qsizetype written = pending_.size();
-            writePendingClips();
-            if (!pending_.isEmpty()) return;
-            serverLost_ = false;
-            force = true;
-            emit catalogueBack(QString::fromUtf8(kServerBack).arg(written));
-        }
-        token = changeToken();
+    if (!conexao_.isConnected() || !isShared() || questionOnScreen()) return;
+    if (serverLost_) {
+        watch_.lookNow();
+        return;
     }
-    if (token.isEmpty() || (!force && token == lastToken_)) return;
+    const QString token = changeToken();
+    if (token.isEmpty()) {
+        if (!conexao_.reachable()) noteServerLost();
+        return;
+    }
+    if (!force && token == lastToken_) return;
     lastToken_ = token;
+    rereadShared();
+}
+
+void TDM::serverAnswered(const QString& token) {
+    if (!conexao_.isConnected() || !isShared() || questionOnScreen()) return;
+    if (serverLost_) {
+        if (!comeBack()) return;
+    } else if (token == lastToken_) {
+        return;
+    }
+    lastToken_ = token;
+    rereadShared();
+}
+
+void TDM::serverAway() {
+    if (conexao_.isConnected() && isShared()) noteServerLost();
+}
+
+bool TDM::comeBack() {
+    // First the clips recorded meanwhile, then everything read again.
+    if (Sql_Clips_.state() != data::Dataset::State::Browse) return false;
+    // The old session may still be waiting on the server as it was; a new one answers at once.
+    conexao_.dropSession();
+    if (!conexao_.reachable()) return false;
+    const qsizetype written = pending_.size();
+    writePendingClips();
+    if (!pending_.isEmpty()) return false;
+    serverLost_ = false;
+    emit catalogueBack(QString::fromUtf8(kServerBack).arg(written));
+    return true;
+}
+
+void TDM::rereadShared() {
     const auto reread = [](data::Dataset& dataset) {
         if (dataset.state() != data::Dataset::State::Browse) return;
         try {

@@ -6,12 +6,12 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include "catalogue/kept_clips.h"
 #include "data/connection.h"
 #include "data/data_source.h"
 #include "data/dataset.h"
+#include "data/server_watch.h"
 
 namespace catalogue {
 
@@ -57,8 +57,11 @@ public:
     // Reads again what other desks wrote, when anything changed since the last look: the list and
     // the clip (staying on their current rows), the types and the clients; a dataset in edit or
     // insert is left alone. Also notices a lost server (catalogueLost, once) and its return
-    // (catalogueBack, after writing the clips kept meanwhile). Runs every few seconds by itself on a
-    // server catalogue; `force` re-reads even when nothing seems changed (the desk's refresh).
+    // (catalogueBack, after writing the clips kept meanwhile). On a server catalogue a watch looks
+    // every few seconds from its own thread and this follows what it finds, so a server that stops
+    // answering never holds up the window. Called by hand, it looks now on the data module's own
+    // connection; `force` re-reads even when nothing seems changed (the desk's refresh). While the
+    // server is away it only asks the watch to look at once.
     void refreshShared(bool force = false);
     bool isShared() const { return conexao_.backend() == data::Backend::Postgres; }
     bool serverLost() const { return serverLost_; }
@@ -110,6 +113,14 @@ private:
     void takeKeptClips();
     void saveKeptClips();
     QString changeToken();
+    // What the watch found: the server's change mark, or that the server is away.
+    void serverAnswered(const QString& token);
+    void serverAway();
+    // The server answers again: a new session, the clips kept meanwhile written, catalogueBack.
+    // False (nothing said) while that cannot be done yet.
+    bool comeBack();
+    // Reads every browsing dataset again (after a change elsewhere).
+    void rereadShared();
 
     data::Connection conexao_;
     data::Dataset Sql_Clips_;
@@ -124,7 +135,7 @@ private:
     data::DataSource DsClientes_;
     data::DataSource Dsusuario_;
     QString storageFolder_;
-    QTimer sharedTimer_;
+    data::ServerWatch watch_;
     QString lastToken_;
     bool serverLost_ = false;
     bool quietRefresh_ = false;

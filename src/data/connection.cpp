@@ -1,5 +1,6 @@
 #include "data/connection.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -164,6 +165,16 @@ bool Connection::reachable() {
     return ping.exec(QStringLiteral("select 1"));
 }
 
+void Connection::dropSession() {
+    if (backend_ == Backend::Postgres && db_.isOpen()) db_.close();
+}
+
+bool Connection::inTransaction() const {
+    if (sqlite3* handle = sqliteHandle()) return sqlite3_get_autocommit(handle) == 0;
+    if (pg_conn* server = serverHandle()) return PQtransactionStatus(server) != PQTRANS_IDLE;
+    return false;
+}
+
 QString Connection::identifier(const QString& name, bool table) const {
     const QSqlDriver* driver = db_.driver();
     const QString folded = backend_ == Backend::Postgres ? name.toLower() : name;
@@ -219,8 +230,11 @@ void Connection::checkWritable() {
     };
     // Rewriting the header's user version with its own value dirties the first page, which opens
     // the journal beside the file as a row write does; the rollback leaves the file as it was.
+    // Inside a transaction of its own (a new code being chosen) the write lock is held already, and
+    // a savepoint in it makes the same probe.
+    const bool nested = sqlite3_get_autocommit(db) == 0;
     int version = 0;
-    int rc = exec("BEGIN IMMEDIATE");
+    int rc = exec(nested ? "SAVEPOINT writable_probe" : "BEGIN IMMEDIATE");
     QString why;
     if (rc != SQLITE_OK) {
         why = QString::fromUtf8(sqlite3_errmsg(db));
@@ -233,7 +247,12 @@ void Connection::checkWritable() {
         const QByteArray rewrite = "PRAGMA user_version = " + QByteArray::number(version);
         rc = exec(rewrite.constData());
         if (rc != SQLITE_OK) why = QString::fromUtf8(sqlite3_errmsg(db));
-        exec("ROLLBACK");
+        if (nested) {
+            exec("ROLLBACK TO writable_probe");
+            exec("RELEASE writable_probe");
+        } else {
+            exec("ROLLBACK");
+        }
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (!why.isEmpty()) throw refuse(why + QLatin1Char('.'));

@@ -51,6 +51,11 @@ public:
     // Whether the database answers now. On a server whose connection was lost this opens a new one
     // (a server restarted meanwhile is back at once); on a file it is whether the file is open.
     bool reachable();
+    // Closes the session with a server that stopped answering, so nothing on this connection waits
+    // for it; the datasets stay as they are, and reachable() opens a new session. Nothing on a file.
+    void dropSession();
+    // Whether a transaction is open on the connection (begun and neither committed nor undone yet).
+    bool inTransaction() const;
 
     Backend backend() const { return backend_; }
     // A table or column name for a statement: escaped by the driver, and in lower case on the

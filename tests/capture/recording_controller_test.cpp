@@ -251,6 +251,60 @@ TEST_F(RecordingControllerTest, CodesAndFileNamesFromTheTypedText) {
     }
 }
 
+// An empty code on a catalogue other desks write to: the new code passes over every code a clip of
+// the catalogue holds, listed yet or not, and every file already in the storage folder, so a recording
+// never takes another desk's code nor lands on its file. On a catalogue file and on a server.
+TEST_F(RecordingControllerTest, AnEmptyCodePassesOverCodesRecordedElsewhereAndFilesInTheStorage) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> listed;     // in the catalogue when the desk reads its list
+        std::vector<const char*> elsewhere;  // written by another desk after that
+        std::vector<const char*> files;      // already in the storage folder
+        const char* codigo;
+    } cases[] = {
+        {"another desk's clip not listed yet", {"00000001"}, {"00000002"}, {}, "00000003"},
+        {"another desk's clips on an empty list", {}, {"00000001", "00000002", "00000003"}, {}, "00000004"},
+        {"a file of the next code in the storage folder", {}, {}, {"00000001.avi"}, "00000002"},
+        {"all three", {"00000001"}, {"00000002"}, {"00000003.avi"}, "00000004"},
+    };
+    for (const data::Backend backend : {data::Backend::Sqlite, data::Backend::Postgres}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (backend == data::Backend::Sqlite ? " (file)" : " (server)"));
+            Rig rig(backend);
+            if (!rig.file.skipReason().isEmpty()) {
+                if (!testing_support::pgInstalled()) {
+                    std::printf("[ SKIPPED CASE ] %s: %s\n", c.name, qPrintable(rig.file.skipReason()));
+                    continue;
+                }
+                FAIL() << rig.file.skipReason().toStdString();
+            }
+            for (const char* code : c.listed) rig.file.addClip(code);
+            rig.reconnect();
+            for (const char* code : c.elsewhere) rig.file.addClip(code);
+            for (const char* name : c.files) {
+                QFile f(rig.storagePath(name));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("another desk's recording");
+            }
+            rig.makeController();
+
+            rig.controller->BtRecClick();
+
+            const QString expectedFile = rig.storagePath(QString(c.codigo) + ".avi");
+            EXPECT_TRUE(dialogs.messages().isEmpty());
+            EXPECT_EQ(rig.writer.state(), engine::kStateRunning);
+            EXPECT_EQ(rig.lastClip("CODIGO").toString(), c.codigo);
+            EXPECT_EQ(rig.lastClip("ARQUIVO").toString(), expectedFile);
+            EXPECT_EQ(rig.panel.EdCodigo()->text(), c.codigo);
+            EXPECT_EQ(rig.desk.arquivoGravacao(), expectedFile);
+            rig.controller->BtStopRecClick();
+            for (const char* name : c.files)
+                EXPECT_EQ(readAll(rig.storagePath(name)), "another desk's recording");
+            EXPECT_EQ(rig.file.scalar("select count(*) from clips where CODIGO = ?", {c.codigo}).toInt(), 1);
+        }
+    }
+}
+
 TEST_F(RecordingControllerTest, RecordAndStopMakeAReadableFileAndACatalogueRecord) {
     Rig rig;
     rig.makeController();

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include "catalogue/data_module.h"
 #include "catalogue/schema.h"
 #include "catalogue/search_statement.h"
 #include "catalogue_fixture.h"
 #include "data/database_error.h"
+#include "support/stall_meter.h"
+#include "support/tcp_relay.h"
 #include "support/wait.h"
 
 using catalogue::TDM;
@@ -209,6 +212,48 @@ TEST(ServerCatalogue, OtherDesksWorkIsReadWithoutMovingTheRowOrDisturbingAnEdit)
     EXPECT_EQ(desk.Sql_Clips().field("TITULO").asString(), "TYPED HERE");
     desk.Sql_Clips().post();
     EXPECT_EQ(file.scalar("select TITULO from clips where CODIGO = '00000030'").toString(), "TYPED HERE");
+}
+
+// The server stops answering altogether, as a host dropping every packet would, and comes back: the
+// window runs on throughout, the desk hears once that the server is lost and once that it is back,
+// and what another desk wrote meanwhile shows without a hand on the desk.
+TEST(ServerCatalogue, AServerThatStopsAnsweringNeverHoldsUpTheWindow) {
+    catalogue_testing::CatalogueFile file(data::Backend::Postgres);
+    SKIP_WITHOUT_CATALOGUE(file);
+    file.addClip("00000001");
+    QUrl address(file.path());
+    testing_support::TcpRelay relay(address.port());
+    ASSERT_GT(relay.port(), 0);
+    address.setPort(relay.port());
+    TDM dm;
+    dm.conecta(address.toString(), TDM::OpenOrder::MainWindow);
+    Dataset& list = dm.sql_clips_pesquisa();
+    QSignalSpy lost(&dm, &TDM::catalogueLost);
+    QSignalSpy back(&dm, &TDM::catalogueBack);
+    const testing_support::StallMeter meter;
+
+    relay.silence();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return lost.size() > 0; }, 20000));
+    EXPECT_TRUE(dm.serverLost());
+    // The desk's refresh while the server is away asks and does not wait.
+    dm.refreshShared(true);
+    file.addClip("00000002");
+    relay.restore();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return back.size() > 0; }, 30000));
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return catalogue_testing::rowOfCode(list, "00000002") >= 0; }, 10000));
+
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_EQ(back.size(), 1);
+    EXPECT_FALSE(dm.serverLost());
+    EXPECT_LT(meter.longestMs(), 1000) << "the window stood still";
+    std::printf("[ MEASURED ] the window stood still at most %lld ms while the server was away\n",
+                static_cast<long long>(meter.longestMs()));
+    // The desk writes to the catalogue again.
+    dm.Sql_Clips().append();
+    dm.Sql_Clips().field("CODIGO").setAsString("00000003");
+    dm.Sql_Clips().post();
+    EXPECT_EQ(file.scalar("select count(*) from clips").toInt(), 3);
 }
 
 // A desk reconnects all day (the setup dialog, a server that went away): a hundred connections leave
