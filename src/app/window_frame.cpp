@@ -14,8 +14,10 @@ namespace app {
 
 namespace {
 
-// How long the window manager may take to answer; a few milliseconds is usual.
-constexpr int kAnswerWaitMs = 300;
+// How long the window manager may take to answer. A few milliseconds is usual, but on a loaded
+// desk it may not be scheduled for a good part of a second, and a window placed without its frame
+// keeps its title bar off the screen; the wait ends as soon as the answer is there.
+constexpr int kAnswerWaitMs = 3000;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }

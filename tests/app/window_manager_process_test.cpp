@@ -2,7 +2,6 @@
 // main window keeps its frame on the screen and its title as the program writes it.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -51,9 +50,20 @@ protected:
         ASSERT_TRUE(QFile::copy(built, root.filePath("bin/varnel")));
         ASSERT_EQ(QProcess::execute(built, {"--create-catalogue", root.filePath("bin/ferrow.mdb")}), 0);
 
-        // A display of this process's own.
-        int display = 100 + ::getpid() % 400;
-        while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display))) ++display;
+        // A display of this process's own: the server takes a free number itself and writes it
+        // once it accepts connections, so test processes started side by side never pick the same.
+        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0",
+                            QString("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), "-nolisten", "tcp"});
+        QByteArray announced;
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] {
+                announced += xvfb.readAllStandardOutput();
+                return announced.contains('\n') || xvfb.state() == QProcess::NotRunning;
+            },
+            30000));
+        bool numbered = false;
+        const int display = announced.trimmed().toInt(&numbered);
+        ASSERT_TRUE(numbered) << "Xvfb gave no display number: " << xvfb.readAllStandardError().toStdString();
         env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", QString(":%1").arg(display));
         env.insert("HOME", root.path());
@@ -61,17 +71,13 @@ protected:
         env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
         env.remove("QT_QPA_PLATFORM");
         env.remove("WAYLAND_DISPLAY");
-        xvfb.start("Xvfb", {env.value("DISPLAY"), "-screen", "0",
-                            QString("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight), "-nolisten", "tcp"});
-        ASSERT_TRUE(testing_support::waitUntil(
-            [&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 10000));
         openbox.setProcessEnvironment(env);
         openbox.start("openbox", {"--sm-disable"});
         ASSERT_TRUE(testing_support::waitUntil(
             [&] {
                 return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id");
             },
-            10000))
+            30000))
             << "openbox did not start";
     }
 

@@ -195,14 +195,21 @@ TEST(Captions, ARecordingKeepsTheTestPatternsCaptionsForThePlayer) {
     source->setProperty(engine::kPropVancCapture, "true");
     source->setProperty(engine::kPropVancCaptureCc, "true");
     source->start();
+    // The source's own time, from the pictures it has made at 29.97 a second; the test captions
+    // name it, so a recording's captions name times within its span.
+    const auto sourceSeconds = [&] {
+        return source->property(engine::kPropStatVideoFrames).toDouble() * 1001.0 / 30000.0;
+    };
     for (const Row& row : rows) {
         engine::Writer writer;
         writer.setOutput(dir.filePath(row.file), QString());
+        const double from = sourceSeconds();
         writer.start(source.get());
         ASSERT_TRUE(testing_support::waitUntil(
             [&] { return writer.property(engine::kPropStatVideoTime).toDouble() >= 3.0; }, 20000))
             << row.name;
         writer.close();
+        const double to = sourceSeconds();
 
         engine::Player player;
         player.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(engine::kVideoQvga2997));
@@ -212,12 +219,19 @@ TEST(Captions, ARecordingKeepsTheTestPatternsCaptionsForThePlayer) {
         player.add(dir.filePath(row.file));
         ASSERT_TRUE(player.play()) << row.name;
         preview.start(&player);
-        EXPECT_TRUE(testing_support::waitUntil(
-            [&] { return display->captionText().startsWith("Test caption 00:00:0"); }, 10000))
-            << row.name << ": " << display->captionText().toStdString();
         // Whole captions, as they were sent: no pair lost or repeated on the way.
-        static const QRegularExpression whole(QStringLiteral("^Test caption \\d\\d:\\d\\d:\\d\\d$"));
-        EXPECT_TRUE(whole.match(display->captionText()).hasMatch()) << row.name;
+        static const QRegularExpression whole(QStringLiteral("^Test caption (\\d\\d):(\\d\\d):(\\d\\d)$"));
+        EXPECT_TRUE(testing_support::waitUntil(
+            [&] { return whole.match(display->captionText()).hasMatch(); }, 10000))
+            << row.name << ": " << display->captionText().toStdString();
+        const QRegularExpressionMatch shown = whole.match(display->captionText());
+        if (shown.hasMatch()) {
+            const int at = shown.captured(1).toInt() * 3600 + shown.captured(2).toInt() * 60 +
+                           shown.captured(3).toInt();
+            // A caption takes about a second of pictures to send, and is shown once it is whole.
+            EXPECT_GE(at, static_cast<int>(from) - 2) << row.name;
+            EXPECT_LE(at, to + 1.0) << row.name;
+        }
         preview.close();
         player.close();
     }

@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Exported by the sanitizer runtime; the compiler ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "engine/consumers/preview.h"
 #include "engine/consumers/preview_widget.h"
@@ -256,13 +262,19 @@ int openDescriptors() {
     return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
 }
 
-// This process's resident memory, in kB.
+// This process's resident memory, in kB. Under AddressSanitizer freed blocks wait in its quarantine
+// (so that a late use is caught) and resident memory grows by design; there the heap still in use is
+// measured instead (the ring's pages are heap blocks).
 qint64 residentKb() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
     return -1;
+#endif
 }
 
 // Switched on and off a hundred times on a running source, with a picture through each time: the

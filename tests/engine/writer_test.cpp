@@ -321,11 +321,13 @@ TEST(WriterChild, RecordsUntilKilled) {
     writer.setOutput(path, job.section('|', 1));
     writer.start(source.get());
     // About four seconds in, the parent may kill this process at any moment.
-    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 4.0; }, 20000));
+    // Every container's child records at once, so on a loaded machine (or in a sanitizer build) the
+    // four seconds take a good while to come.
+    ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 4.0; }, 60000));
     QFile ready(path + ".ready");
     ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
     ready.close();
-    waitUntil([] { return false; }, 30000);
+    waitUntil([] { return false; }, 90000);
     ADD_FAILURE() << "was not killed";
 }
 
@@ -365,7 +367,7 @@ TEST(Writer, KilledRecordingStaysReadableInEveryOfferedContainer) {
     }
     for (Child& child : children) {
         SCOPED_TRACE(child.format.toStdString());
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(child.path + ".ready"); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(child.path + ".ready"); }, 60000));
         ::kill(static_cast<pid_t>(child.process->processId()), SIGKILL);
         ASSERT_TRUE(child.process->waitForFinished(5000));
         EXPECT_EQ(child.process->exitStatus(), QProcess::CrashExit);
