@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Player CPU cost: process CPU time (user + system) of the clip player playing a 1080p H.264 + AAC file
-# to its end at the house output format (1080i 29.97, UYVY) into one 611x351 preview, against
+# to its end at the house output format (1080i 29.97; 4:2:0 material stays I420, the layout the player
+# hands out for it) into one 611x351 preview, against
 # gst-launch-1.0 decoding the same file into the same rate change, scaling, conversion and preview
 # scaling, with the same level meter, into fakesinks that keep real time. Prints the ratio
 # program / gst-launch (target: at most 1.2).
@@ -43,7 +44,7 @@ ffmpeg -v error -nostdin -y -i "$clip" -c:v libx264 -preset veryfast -g 1 -pix_f
 reference=(gst-launch-1.0 -q
     uridecodebin uri="file://$clip" name=d
     d. ! queue ! videorate ! videoscale add-borders=true ! videoconvert
-    ! video/x-raw,format=UYVY,width=1920,height=1080,framerate=30000/1001,pixel-aspect-ratio=1/1
+    ! video/x-raw,format=I420,width=1920,height=1080,framerate=30000/1001,pixel-aspect-ratio=1/1
     ! videoconvert ! videoscale ! video/x-raw,format=BGRx,width=611,height=351,pixel-aspect-ratio=1/1
     ! fakesink sync=true
     d. ! queue ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=2
@@ -54,7 +55,7 @@ cpu_of() {  # runs a command under /usr/bin/time; prints user+system seconds
     awk '{ printf "%.3f", $1 + $2 }' "$work/time"
 }
 
-echo "Media: ${seconds} s of 1080p25 H.264 + AAC, delivered as 1080i 29.97 UYVY; preview 611x351"
+echo "Media: ${seconds} s of 1080p25 H.264 + AAC, delivered as 1080i 29.97 I420; preview 611x351"
 program=$(cpu_of "$bench" "$clip")
 grep -h "frames" "$work/err" || true
 reference_cpu=$(cpu_of "${reference[@]}")

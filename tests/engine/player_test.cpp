@@ -393,6 +393,61 @@ TEST(Player, ConsumersKeepReceivingThroughPauseStopAndItemChanges) {
     EXPECT_EQ(desk.events->count(engine::kEventClosed), 1);
 }
 
+TEST(Player, AConsumerThatWritesRawBytesGetsPicturesInTheirPlainLayout) {
+    // The decoder hands out pictures with rows of padding below them, described by their layout; an
+    // output whose elements take the caps' layout on trust (here one writing each picture's bytes)
+    // must still get exactly the plain picture, plane after plane.
+    struct Row {
+        const char* name;
+        int code;
+        int width;
+        int height;
+    };
+    const Row rows[] = {
+        {"VGA", engine::kVideoVga30, 640, 480},
+        {"QVGA", engine::kVideoQvga2997, 320, 240},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Desk desk;
+        desk.player.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(row.code));
+        const QString size = QStringLiteral("%1x%2").arg(row.width).arg(row.height);
+        const QString clip = desk.dir.filePath("colour.mp4");
+        const testing_support::ToolRun made = runTool(
+            "ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                       QStringLiteral("color=c=0x2080C0:size=%1:rate=30:duration=2").arg(size), "-c:v",
+                       "libx264", "-pix_fmt", "yuv420p", clip});
+        ASSERT_TRUE(made.finished && made.exitCode == 0);
+        const QString raw = desk.dir.filePath("reference.yuv");
+        const testing_support::ToolRun decoded = runTool(
+            "ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", clip, "-frames:v", "1", "-f", "rawvideo",
+                       "-pix_fmt", "yuv420p", raw});
+        ASSERT_TRUE(decoded.finished && decoded.exitCode == 0);
+        QFile referenceFile(raw);
+        ASSERT_TRUE(referenceFile.open(QIODevice::ReadOnly));
+        const QByteArray reference = referenceFile.readAll();
+        ASSERT_EQ(reference.size(), row.width * row.height * 3 / 2);
+
+        const QString frames = desk.dir.filePath("frames");
+        ASSERT_TRUE(QDir().mkpath(frames));
+        engine::PipelineConsumer bytes(
+            QStringLiteral("multifilesink sync=false location=\"%1/%05d.yuv\"").arg(frames), "");
+        desk.playOnly(clip);
+        bytes.start(&desk.player);
+        ASSERT_TRUE(waitUntil([&] { return QDir(frames).entryList(QDir::Files).size() >= 10; }, 10000));
+        bytes.close();
+        const QStringList written = QDir(frames).entryList(QDir::Files, QDir::Name);
+        // The last file may still have been written as the output closed.
+        for (int i = 0; i + 1 < written.size(); ++i) {
+            QFile file(QDir(frames).filePath(written[i]));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray picture = file.readAll();
+            ASSERT_EQ(picture.size(), reference.size()) << written[i].toStdString();
+            EXPECT_TRUE(picture == reference) << written[i].toStdString();
+        }
+    }
+}
+
 TEST(Player, SourcesThatCannotPlayReportAnErrorAndLeaveTheBackgroundRunning) {
     Desk desk;
     const QString written = desk.dir.filePath("written.raw");

@@ -4,6 +4,7 @@
 
 #include "engine/consumers/writer.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/core/error.h"
@@ -431,6 +433,59 @@ TEST(WriterConfig, ListsComeFromTheRegistry) {
     // Recording robustness is not the operator's to undo.
     const auto mp4 = config.select(engine::kWriterItemFormat, "mp4");
     for (int i = 0; i < mp4->count(); ++i) EXPECT_NE(mp4->nameAt(i), "fragment-duration");
+}
+
+// Whether GStreamer has loaded the plugin called `name` into this process; nullopt when the machine
+// does not have it.
+std::optional<bool> pluginLoaded(const char* name) {
+    GstPlugin* plugin = gst_registry_find_plugin(gst_registry_get(), name);
+    if (plugin == nullptr) return std::nullopt;
+    const bool loaded = gst_plugin_is_loaded(plugin);
+    gst_object_unref(plugin);
+    return loaded;
+}
+
+TEST(WriterConfig, AnEncoderPluginIsLoadedOnlyWhenItsAttributesAreAsked) {
+    // Listing every option and planning the default recording reads the registry's cache alone: the
+    // plugins of encoders the recording does not use stay unloaded, their libraries unmapped.
+    engine::WriterConfig config;
+    for (int f = 0; f < config.optionCount(engine::kWriterItemFormat); ++f) {
+        config.select(engine::kWriterItemFormat, config.optionName(engine::kWriterItemFormat, f));
+        for (const char* item : {engine::kWriterItemVideo, engine::kWriterItemAudio})
+            for (int i = 0; i < config.optionCount(item); ++i) EXPECT_FALSE(config.optionName(item, i).isEmpty());
+    }
+    config.select(engine::kWriterItemFormat, "avi");
+    EXPECT_EQ(config.plan().video.factory, "x264enc");
+
+    struct Case {
+        const char* plugin;
+        const char* format;
+        const char* item;
+        const char* option;
+        const char* attribute;  // one of the encoder's own properties
+    };
+    const Case cases[] = {
+        {"x265", "mkv", engine::kWriterItemVideo, "x265enc", "speed-preset"},
+        {"vpx", "mkv", engine::kWriterItemVideo, "vp9enc", "deadline"},
+        {"lame", "mkv", engine::kWriterItemAudio, "lamemp3enc", "bitrate"},
+        {"flac", "mkv", engine::kWriterItemAudio, "flacenc", "quality"},
+        {"opus", "mkv", engine::kWriterItemAudio, "opusenc", "bitrate"},
+    };
+    int tried = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::optional<bool> before = pluginLoaded(c.plugin);
+        if (!before) continue;  // not installed here, so not offered either
+        EXPECT_FALSE(*before);
+        config.select(engine::kWriterItemFormat, c.format);
+        const auto attributes = config.select(c.item, c.option);
+        bool found = false;
+        for (int i = 0; i < attributes->count(); ++i) found = found || attributes->nameAt(i) == c.attribute;
+        EXPECT_TRUE(found);
+        EXPECT_EQ(pluginLoaded(c.plugin), std::optional<bool>(true));
+        ++tried;
+    }
+    EXPECT_GT(tried, 0) << "none of the optional encoder plugins is installed";
 }
 
 TEST(WriterConfig, ParameterTextRoundTrip) {

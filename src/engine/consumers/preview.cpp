@@ -67,7 +67,7 @@ Preview::Impl::Impl(Preview* owner) : self(owner) {
             build(bin, sources, layout);
         },
         [owner](const QString& event, const QString& detail) { owner->raiseEvent(event, detail); },
-        ConsumerCore::Queues{});
+        ConsumerCore::Queues{.readsPictureLayout = true});  // converters, then a mapping by layout
     core->setPreview(true);
     core->setMedia(video, audio);
     canvas->onTargetSizeChanged = [this](QSize size) { applyTargetSize(size); };

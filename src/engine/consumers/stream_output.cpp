@@ -375,7 +375,7 @@ StreamOutput::StreamOutput(const StreamTarget& target, const VideoFormat& video,
             impl->build(bin, sources, layout);
         },
         [this](const QString& event, const QString& detail) { raiseEvent(event, detail); },
-        ConsumerCore::Queues{});
+        ConsumerCore::Queues{.readsPictureLayout = true});  // converters and the encoder only
 }
 
 StreamOutput::~StreamOutput() {

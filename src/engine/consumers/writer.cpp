@@ -129,6 +129,7 @@ Writer::Impl::Impl(Writer* owner) : self(owner) {
     queues.videoBuffers = 30;
     queues.audioTime = GST_SECOND;
     queues.zeroAtFirstBuffer = true;
+    queues.readsPictureLayout = true;  // converters and encoders only
     core = std::make_shared<ConsumerCore>(
         QStringLiteral("writer"),
         [this](GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout) {

@@ -222,7 +222,13 @@ std::optional<WriterOption> codecOption(const CodecCandidate& candidate, GstElem
             gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, candidate.rawFormat, nullptr));
     CapsPtr accepted = padTemplateCaps(muxer, GST_PAD_SINK);
     if (!gst_caps_can_intersect(output.get(), accepted.get())) return std::nullopt;
-    if (encoder) option.attributes = elementAttributes(encoder.get(), candidate.defaults, {}, {});
+    if (encoder)
+        option.attributeList = std::make_shared<WriterAttributeList>(
+            [factory = candidate.factory, defaults = candidate.defaults] {
+                GstObjectPtr<GstElementFactory> found(gst_element_factory_find(factory));
+                return found ? elementAttributes(found.get(), defaults, {}, {})
+                             : std::vector<WriterAttribute>{};
+            });
     return option;
 }
 
@@ -255,37 +261,44 @@ const WriterCatalog& writerCatalog() {
                             format.audio.push_back(*option);
             if (format.video.empty() || format.audio.empty()) continue;
 
-            WriterAttribute network{
-                QString::fromLatin1(kAttributeNetwork),
-                QStringLiteral("int"),
-                QStringLiteral("Not 0 for a network stream; recordings are files (read only)"),
-                QStringLiteral("0"),
-                {},
-                false,
-                true,
-                nullptr};
-            WriterAttribute extensions{
-                QString::fromLatin1(kAttributeExtensions),
-                QStringLiteral("string"),
-                QStringLiteral("File extensions of this format, the usual one first (read only)"),
-                format.extensions.join(','),
-                {},
-                false,
-                true,
-                nullptr};
-            WriterAttribute split{
-                QString::fromLatin1(kAttributeSplitChannels),
-                QStringLiteral("bool"),
-                QStringLiteral("Write a source with more than two audio channels as stereo tracks of "
-                               "its own, channels 1-2, 3-4 and so on"),
-                QStringLiteral("false"),
-                QStringLiteral("true,false"),
-                false,
-                false,
-                nullptr};
-            format.option.attributes = {network, extensions, split};
-            for (WriterAttribute& a : elementAttributes(muxer.get(), {}, container.fixed, container.hidden))
-                format.option.attributes.push_back(a);
+            format.option.attributeList = std::make_shared<WriterAttributeList>(
+                [&container, extensions = format.extensions.join(',')] {
+                    WriterAttribute network{
+                        QString::fromLatin1(kAttributeNetwork),
+                        QStringLiteral("int"),
+                        QStringLiteral("Not 0 for a network stream; recordings are files (read only)"),
+                        QStringLiteral("0"),
+                        {},
+                        false,
+                        true,
+                        nullptr};
+                    WriterAttribute extensionList{
+                        QString::fromLatin1(kAttributeExtensions),
+                        QStringLiteral("string"),
+                        QStringLiteral("File extensions of this format, the usual one first (read only)"),
+                        extensions,
+                        {},
+                        false,
+                        true,
+                        nullptr};
+                    WriterAttribute split{
+                        QString::fromLatin1(kAttributeSplitChannels),
+                        QStringLiteral("bool"),
+                        QStringLiteral("Write a source with more than two audio channels as stereo tracks "
+                                       "of its own, channels 1-2, 3-4 and so on"),
+                        QStringLiteral("false"),
+                        QStringLiteral("true,false"),
+                        false,
+                        false,
+                        nullptr};
+                    std::vector<WriterAttribute> attributes = {network, extensionList, split};
+                    GstObjectPtr<GstElementFactory> muxer(gst_element_factory_find(container.muxer));
+                    if (muxer)
+                        for (WriterAttribute& a :
+                             elementAttributes(muxer.get(), {}, container.fixed, container.hidden))
+                            attributes.push_back(a);
+                    return attributes;
+                });
             c.formats.push_back(format);
         }
         return c;

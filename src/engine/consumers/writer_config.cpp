@@ -152,11 +152,11 @@ public:
     OptionAttributes(std::shared_ptr<WriterConfig::State> state, Item item, QString option)
         : state_(std::move(state)), item_(item), option_(std::move(option)) {}
 
-    int count() const override { return static_cast<int>(info().attributes.size()); }
+    int count() const override { return static_cast<int>(info().attributes().size()); }
     QString nameAt(int index) const override {
         if (index < 0 || index >= count())
             throw Error(QStringLiteral("%1 has no attribute number %2.").arg(option_).arg(index));
-        return info().attributes[static_cast<std::size_t>(index)].name;
+        return info().attributes()[static_cast<std::size_t>(index)].name;
     }
     QString value(const QString& name) const override {
         const WriterAttribute& a = attribute(name);
@@ -259,7 +259,7 @@ QString WriterConfig::configText(int) const {
     static const char* const prefixes[] = {"format::", "video::", "audio::"};
     for (Item item : {Item::Format, Item::Video, Item::Audio}) {
         const WriterOption& option = state_->selectedOption(item);
-        for (const WriterAttribute& a : option.attributes) {
+        for (const WriterAttribute& a : option.attributes()) {
             if (item == Item::Format && a.name == kAttributeSplitChannels) continue;
             const QString value = state_->valueOf(item, option.name, a.name);
             if (value.isEmpty() || a.readOnly) continue;
@@ -342,7 +342,7 @@ WriterPlan WriterConfig::plan() const {
     const auto resolve = [this](Item item) {
         const WriterOption& option = state_->selectedOption(item);
         WriterElement element = option.element;
-        for (const WriterAttribute& a : option.attributes) {
+        for (const WriterAttribute& a : option.attributes()) {
             if (a.spec == nullptr) continue;  // the writer's own attributes
             const QString value = state_->valueOf(item, option.name, a.name);
             if (!value.isEmpty())

@@ -1,6 +1,7 @@
 #include "engine/core/consumer_core.h"
 
 #include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
 
 #include <utility>
 
@@ -19,6 +20,48 @@ GstElement* addSource(GstBin* bin, const char* name, GstClockTime latency) {
                  GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
     gst_app_src_set_stream_type(GST_APP_SRC(src), GST_APP_STREAM_TYPE_STREAM);
     return src;
+}
+
+gboolean copyMetaOtherThanLayout(GstBuffer* from, GstMeta** meta, gpointer to) {
+    const GstMetaInfo* info = (*meta)->info;
+    if (info->api == GST_VIDEO_META_API_TYPE || info->transform_func == nullptr) return TRUE;
+    GstMetaTransformCopy whole = {FALSE, 0, static_cast<gsize>(-1)};
+    info->transform_func(static_cast<GstBuffer*>(to), *meta, from, _gst_meta_transform_copy, &whole);
+    return TRUE;
+}
+
+// `buffer` itself (a new reference) when its picture lies as `caps` describe it; else a copy in that
+// plain layout, with the same times, flags and other metadata (captions). Null when it cannot be read.
+GstBuffer* inPlainLayout(GstBuffer* buffer, GstCaps* caps) {
+    const GstVideoMeta* meta = gst_buffer_get_video_meta(buffer);
+    GstVideoInfo info;
+    if (meta == nullptr || caps == nullptr || !gst_video_info_from_caps(&info, caps))
+        return gst_buffer_ref(buffer);
+    bool plain = meta->n_planes == GST_VIDEO_INFO_N_PLANES(&info);
+    for (guint i = 0; plain && i < meta->n_planes; ++i)
+        plain = meta->offset[i] == GST_VIDEO_INFO_PLANE_OFFSET(&info, i) &&
+                meta->stride[i] == GST_VIDEO_INFO_PLANE_STRIDE(&info, i);
+    if (plain) return gst_buffer_ref(buffer);
+    GstBuffer* copy = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+    GstVideoFrame source;
+    GstVideoFrame target;
+    bool copied = false;
+    if (gst_video_frame_map(&source, &info, buffer, GST_MAP_READ)) {
+        if (gst_video_frame_map(&target, &info, copy, GST_MAP_WRITE)) {
+            copied = gst_video_frame_copy(&target, &source);
+            gst_video_frame_unmap(&target);
+        }
+        gst_video_frame_unmap(&source);
+    }
+    if (!copied) {
+        gst_buffer_unref(copy);
+        return nullptr;
+    }
+    gst_buffer_copy_into(copy, buffer,
+                         static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
+                         static_cast<gsize>(-1));
+    gst_buffer_foreach_meta(buffer, &copyMetaOtherThanLayout, copy);
+    return copy;
 }
 
 }  // namespace
@@ -154,7 +197,14 @@ void ConsumerCore::push(MediaKind kind, GstSample* sample) {
         }
         // A copy of the buffer's header only: the memory is shared with the producer and every other
         // consumer; what differs is the timestamp on this consumer's timeline.
-        GstBuffer* copy = gst_buffer_copy(buffer);
+        GstBuffer* copy = nullptr;
+        if (kind == MediaKind::Video && !queues_.readsPictureLayout) {
+            BufferPtr plain(inPlainLayout(buffer, caps));
+            if (!plain) return;
+            copy = plain.get() == buffer ? gst_buffer_copy(buffer) : plain.release();
+        } else {
+            copy = gst_buffer_copy(buffer);
+        }
         GST_BUFFER_PTS(copy) = time - offset_;
         GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
         if (gst_app_src_push_buffer(GST_APP_SRC(src), copy) != GST_FLOW_OK) return;

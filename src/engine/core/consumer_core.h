@@ -52,6 +52,12 @@ public:
         // picture) rather than at the producer's present moment when armed: a file then begins with
         // a real picture instead of the first one held over the producer's latency.
         bool zeroAtFirstBuffer = false;
+        // The consumer's elements read a picture through its layout description (GstVideoMeta), as
+        // the framework's converters and encoders do, so a producer's picture with the decoder's own
+        // padding passes as it is. Otherwise such a picture is copied into the plain layout its caps
+        // describe, for elements that take the caps' layout on trust (a description typed by the
+        // operator may hold any).
+        bool readsPictureLayout = false;
     };
 
     ConsumerCore(QString name, Builder builder, Reporter reporter, Queues queues);

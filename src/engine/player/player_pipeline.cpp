@@ -1,5 +1,7 @@
 #include "engine/player/player_pipeline.h"
 
+#include <gst/video/video.h>
+
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
@@ -158,6 +160,20 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
     g_object_set(vSink, "sync", TRUE, "enable-last-sample", FALSE, nullptr);
     gst_app_sink_set_callbacks(GST_APP_SINK(vSink), &callbacks, this, nullptr);
     linkChain({vQueue, rate, scale, convert, vFilter, vSink}, QString::fromLatin1(kLinkRefusal));
+    // The pictures go out described by their layout, so a decoder hands out the padded pictures it
+    // decodes into instead of copying each into a plain one; the consumers read them by that layout
+    // (or have them copied, those that cannot).
+    PadPtr pictures(gst_element_get_static_pad(vSink, "sink"));
+    gst_pad_add_probe(
+        pictures.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer) {
+            GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+            if (GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION &&
+                !gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr))
+                gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
     videoIn_ = addRef(vQueue);
     videoSink_ = addRef(vSink);
 
