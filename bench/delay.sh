@@ -12,6 +12,8 @@
 #    above that baseline, against the memory size;
 #  - CPU (user + system) per media second of both, and the ratio program / gst-launch (target: at most
 #    1.3). The program also captures the tone and writes the ring; the reference only compresses.
+#    Beside it the pictures the program compressed and the CPU per picture compressed, which is the
+#    fair figure when the machine is too loaded for the compressor to keep up with every frame.
 #
 # Usage: bench/delay.sh [path/to/delay_bench] [minutes] [quality]
 set -euo pipefail
@@ -46,7 +48,11 @@ baseline_seconds=$(( seconds < 30 ? seconds : 30 ))
     ! timeoverlay time-mode=running-time valignment=bottom halignment=center font-desc="Monospace 36" \
     ! jpegenc quality="$quality" ! filesink location="$work/reference.mjpeg" >/dev/null
 
-awk -v s="$seconds" -v mem="$memory_mb" '
+# The pictures the buffer compressed: on a machine too loaded for the compressor to keep up with the
+# source, fewer than the frames captured, and the reference (which compresses every frame, late if it
+# must) does more work per media second; the CPU per picture compressed then compares like with like.
+compressed=$(sed -n 's/^delay: captured [0-9]* frames, compressed \([0-9]*\) pictures.*/\1/p' "$work/program.err")
+awk -v s="$seconds" -v mem="$memory_mb" -v frames="$frames" -v compressed="${compressed:-0}" '
     FNR == 1 && NR == 1 { pu = $1; ps = $2; pm = $3 / 1024 }
     FNR == 1 && NR == 2 { ru = $1; rs = $2; rm = $3 / 1024 }
     FNR == 1 && NR == 3 { bm = $3 / 1024 }
@@ -56,4 +62,9 @@ awk -v s="$seconds" -v mem="$memory_mb" '
         printf "baseline (buffer off) %.1f MB; the buffer'"'"'s own growth %.1f MB (memory size %d MB)\n", bm, pm - bm, mem
         printf "CPU per media second: program %.3f s, gst-launch %.3f s\n", p, r
         printf "ratio program/gst-launch (per media second): %.2f (target: at most 1.3)\n", p / r
+        if (compressed > 0) {
+            pp = (pu + ps) / compressed; rp = (ru + rs) / frames
+            printf "pictures compressed: program %d of %d frames (%.1f%%), gst-launch %d\n", compressed, frames, 100 * compressed / frames, frames
+            printf "CPU per picture compressed: program %.2f ms, gst-launch %.2f ms; ratio %.2f\n", 1000 * pp, 1000 * rp, pp / rp
+        }
     }' "$work/program.time" "$work/reference.time" "$work/baseline.time"
