@@ -12,6 +12,10 @@
 #    above that baseline, against the memory size;
 #  - CPU (user + system) per media second of both, and the ratio program / gst-launch (target: at most
 #    1.3). The program also captures the tone and writes the ring; the reference only compresses.
+#    Beside it the pictures the program compressed: on a machine too loaded for the compressor to keep
+#    up with every frame, the figure per media second flatters the program, and the one per picture
+#    charges it the capture of the frames it let go; the fair one then is the buffer's own CPU per
+#    picture (the program less its buffer-off baseline) carried over to every frame.
 #
 # Usage: bench/delay.sh [path/to/delay_bench] [minutes] [quality]
 set -euo pipefail
@@ -46,14 +50,27 @@ baseline_seconds=$(( seconds < 30 ? seconds : 30 ))
     ! timeoverlay time-mode=running-time valignment=bottom halignment=center font-desc="Monospace 36" \
     ! jpegenc quality="$quality" ! filesink location="$work/reference.mjpeg" >/dev/null
 
-awk -v s="$seconds" -v mem="$memory_mb" '
+# The pictures the buffer compressed: on a machine too loaded for the compressor to keep up with the
+# source, fewer than the frames captured, and the reference (which compresses every frame, late if it
+# must) does more work per media second; the CPU per picture compressed then compares like with like.
+compressed=$(sed -n 's/^delay: captured [0-9]* frames, compressed \([0-9]*\) pictures.*/\1/p' "$work/program.err")
+awk -v s="$seconds" -v mem="$memory_mb" -v frames="$frames" -v compressed="${compressed:-0}" -v bsec="$baseline_seconds" '
     FNR == 1 && NR == 1 { pu = $1; ps = $2; pm = $3 / 1024 }
     FNR == 1 && NR == 2 { ru = $1; rs = $2; rm = $3 / 1024 }
-    FNR == 1 && NR == 3 { bm = $3 / 1024 }
+    FNR == 1 && NR == 3 { bu = $1; bs = $2; bm = $3 / 1024 }
     END {
         p = (pu + ps) / s; r = (ru + rs) / s
         printf "peak resident memory: program %.1f MB (target: at most %d MB = memory size + 50 MB); gst-launch %.1f MB\n", pm, mem + 50, rm
         printf "baseline (buffer off) %.1f MB; the buffer'"'"'s own growth %.1f MB (memory size %d MB)\n", bm, pm - bm, mem
         printf "CPU per media second: program %.3f s, gst-launch %.3f s\n", p, r
         printf "ratio program/gst-launch (per media second): %.2f (target: at most 1.3)\n", p / r
+        if (compressed > 0) {
+            pp = (pu + ps) / compressed; rp = (ru + rs) / frames
+            printf "pictures compressed: program %d of %d frames (%.1f%%), gst-launch %d\n", compressed, frames, 100 * compressed / frames, frames
+            printf "CPU per picture compressed: program %.2f ms, gst-launch %.2f ms; ratio %.2f\n", 1000 * pp, 1000 * rp, pp / rp
+            # What the buffer itself costs per picture (the program less its buffer-off baseline), and what the
+            # program would take per media second with every frame compressed.
+            b = (bu + bs) / bsec; own = (pu + ps - b * s) / compressed; full = b + own * frames / s
+            printf "the buffer'"'"'s own CPU per picture %.2f ms (over a baseline of %.3f s per media second); with every frame compressed the program would take %.3f s per media second: ratio %.2f\n", 1000 * own, b, full, full / r
+        }
     }' "$work/program.time" "$work/reference.time" "$work/baseline.time"

@@ -1,8 +1,10 @@
 // Time-delay buffer cost: runs the live source on the built-in 1080i 29.97 test pattern and tone with
 // the delay buffer on (quality and memory size as the program sends them, the ring file in a given
 // folder) and no consumer, until the source has captured a given number of seconds; every 10 s of
-// media it prints the seconds held, the process's resident memory and the ring file's size. With the
-// memory size "off" the buffer stays off: the same process without it, for the baseline.
+// media it prints the seconds held, the process's resident memory and the ring file's size; at the end
+// the frames captured against the pictures compressed into the ring (fewer when the compressor could
+// not keep up, as on a loaded machine). With the memory size "off" the buffer stays off: the same
+// process without it, for the baseline.
 // bench/delay.sh runs it under /usr/bin/time against gst-launch-1.0 compressing the same frames.
 //
 // Usage: delay_bench seconds folder [quality] [memory size | off]
@@ -78,8 +80,9 @@ int main(int argc, char** argv) {
     poll.start(100);
     application.exec();
     const auto [now, peak] = residentMb();
-    std::fprintf(stderr, "delay: captured %s frames, held %s s, peak resident %.1f MB\n",
+    std::fprintf(stderr, "delay: captured %s frames, compressed %s pictures, held %s s, peak resident %.1f MB\n",
                  qPrintable(source.property(engine::kPropStatVideoFrames)),
+                 qPrintable(source.property(engine::kPropStatDelayPictures)),
                  qPrintable(source.property(engine::kPropDelayAvailable)), peak);
     (void)now;
     source.setProperty(engine::kPropDelayEnabled, "false");

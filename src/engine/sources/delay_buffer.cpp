@@ -142,6 +142,7 @@ struct DelayBuffer::Impl {
 
     std::atomic<bool> enabled{false};
     std::atomic<int> quality{kMaxQuality};
+    std::atomic<qint64> pictures{0};  // compressed and kept since switched on
 
     std::mutex codecMutex;
     std::shared_ptr<Codec> codec;
@@ -152,6 +153,7 @@ struct DelayBuffer::Impl {
 };
 
 void DelayBuffer::Impl::enable() {
+    pictures = 0;
     {
         RingChange change(*this);
         applyMemoryLimit();
@@ -285,6 +287,7 @@ GstFlowReturn DelayBuffer::Impl::onEncoded(GstAppSink* sink, gpointer data) {
     if (buffer == nullptr || !c->owner->enabled) return GST_FLOW_OK;
     RingChange change(*c->owner);
     c->owner->ring.add(MediaKind::Video, GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), buffer);
+    c->owner->pictures.fetch_add(1);
     return GST_FLOW_OK;
 }
 
@@ -445,6 +448,7 @@ bool DelayBuffer::apply(const QString& name, const QString& value) {
 
 std::optional<QString> DelayBuffer::reading(const QString& name) const {
     if (name == QLatin1String(kPropDelayAvailable)) return QString::number(available(), 'f', 2);
+    if (name == QLatin1String(kPropStatDelayPictures)) return QString::number(d_->pictures.load());
     if (name == QLatin1String(kPropDelayTime) && d_->enabled) return QString::number(std::llround(delay()));
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -19,15 +22,69 @@ namespace {
 constexpr qint64 kMaxReserve = 512LL * 1024 * 1024;
 // How much the file grows between two looks at the disk's free space.
 constexpr qint64 kSpaceCheckStep = 4LL * 1024 * 1024;
-// What a record in memory costs besides its bytes: the buffer and memory headers, the allocator's own
-// headers and alignment, the record and its index entry.
+// What a memory copy costs besides its bytes: the buffer and memory headers, the allocator's own
+// headers and alignment. (The records and their index are counted on their own.)
 constexpr qint64 kRecordOverhead = 512;
-
-qint64 heldBytes(qint64 size) { return size + kRecordOverhead; }
-// The memory copies come and go in sizes that vary from picture to picture: the allocator keeps the
-// gaps between the ones still held, and over minutes those gaps grow to a third of the memory size.
-// After this much has been let go, the free pages go back to the system.
+// Pictures come and go in sizes that vary from one to the next: from the heap, the gaps between the
+// copies still held grow over minutes, and the allocator keeps freed blocks of up to twice its largest
+// recent block (the compressor's raw-sized output) per thread. A copy this large gets pages of its own,
+// mapped for it and given back to the system the moment its last reference goes.
+constexpr qint64 kOwnPagesFrom = 64 * 1024;
+// The sound's small copies stay on the heap; after this much of them has been let go, the free pages
+// go back to the system.
 constexpr qint64 kReleaseStep = 16LL * 1024 * 1024;
+
+qint64 pageSize() {
+    static const qint64 size = std::max<qint64>(4096, ::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+bool ownPages(qint64 size) { return size >= kOwnPagesFrom; }
+
+qint64 pagesFor(qint64 size) {
+    const qint64 page = pageSize();
+    return (size + page - 1) / page * page;
+}
+
+// Every mapping is one more entry in the process's map table, whose size the system bounds (65530 by
+// default): past this many at once, copies come from the heap again.
+constexpr int kMaxMappings = 8192;
+std::atomic<int> liveMappings{0};
+
+struct Mapping {
+    void* address;
+    std::size_t length;
+};
+
+void unmap(gpointer data) {
+    auto* mapping = static_cast<Mapping*>(data);
+    ::munmap(mapping->address, mapping->length);
+    delete mapping;
+    liveMappings.fetch_sub(1);
+}
+
+// A copy of `size` bytes in pages of its own (large; `mapped` set) or from the heap (small); nullptr
+// when neither can be had.
+BufferPtr copyOf(const guint8* bytes, qint64 size, bool& mapped) {
+    mapped = false;
+    if (ownPages(size) && liveMappings.fetch_add(1) < kMaxMappings) {
+        const auto length = static_cast<std::size_t>(pagesFor(size));
+        void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (address != MAP_FAILED) {
+            std::memcpy(address, bytes, static_cast<std::size_t>(size));
+            mapped = true;
+            return BufferPtr(gst_buffer_new_wrapped_full(static_cast<GstMemoryFlags>(0), address, length, 0,
+                                                         static_cast<gsize>(size), new Mapping{address, length},
+                                                         &unmap));
+        }
+        liveMappings.fetch_sub(1);
+    } else if (ownPages(size)) {
+        liveMappings.fetch_sub(1);
+    }
+    BufferPtr kept(gst_buffer_new_allocate(nullptr, static_cast<gsize>(size), nullptr));
+    if (kept) gst_buffer_fill(kept.get(), 0, bytes, static_cast<gsize>(size));
+    return kept;
+}
 
 struct DiskSpace {
     qint64 free = 0;
@@ -94,9 +151,14 @@ void DelayRing::setMemoryLimit(qint64 bytes) {
     trimMemory();
 }
 
-void DelayRing::released(qint64 size) {
-    cachedBytes_ -= heldBytes(size);
-    releasedSinceTrim_ += heldBytes(size);
+qint64 DelayRing::Record::held() const {
+    return (mapped ? pagesFor(size) : size) + kRecordOverhead;
+}
+
+void DelayRing::released(const Record& record) {
+    cachedBytes_ -= record.held();
+    if (record.mapped) return;  // its pages went back with it
+    releasedSinceTrim_ += record.held();
     if (releasedSinceTrim_ < kReleaseStep) return;
     releasedSinceTrim_ = 0;
     releaseDue_ = true;
@@ -104,7 +166,7 @@ void DelayRing::released(qint64 size) {
 
 void DelayRing::popFront() {
     Record& front = records_.front();
-    if (front.memory) released(front.size);
+    if (front.memory) released(front);
     std::deque<std::uint64_t>& kindIndex = front.kind == MediaKind::Video ? video_ : audio_;
     if (!kindIndex.empty() && kindIndex.front() == base_) kindIndex.pop_front();
     records_.pop_front();
@@ -191,10 +253,12 @@ void DelayRing::giveUpFile() {
 }
 
 void DelayRing::trimMemory() {
-    while (cachedBytes_ > memoryLimit_ && cacheFrom_ < base_ + records_.size()) {
+    // The index of a long ring is megabytes of its own (tens of records a second for up to an hour): it
+    // is held in memory too, so the copies get what it leaves.
+    while (cachedBytes_ + indexBytes() > memoryLimit_ && cacheFrom_ < base_ + records_.size()) {
         Record& r = records_[cacheFrom_ - base_];
         if (r.memory) {
-            released(r.size);
+            released(r);
             r.memory.reset();
         }
         const std::uint64_t leaving = cacheFrom_++;
@@ -216,15 +280,15 @@ void DelayRing::add(MediaKind kind, GstClockTime pts, GstClockTime duration, Gst
     const qint64 offset = fd_ >= 0 ? write(map.data, size) : -1;
     // The memory keeps a copy of just the bytes: the compressor hands its pictures over in a block as
     // large as a raw frame, trimmed, and holding that block would hold several times what is counted.
-    BufferPtr kept(gst_buffer_new_allocate(nullptr, static_cast<gsize>(size), nullptr));
-    if (kept) gst_buffer_fill(kept.get(), 0, map.data, static_cast<gsize>(size));
+    bool mapped = false;
+    BufferPtr kept = copyOf(map.data, size, mapped);
     gst_buffer_unmap(buffer, &map);
     if (!kept && offset < 0) return;
 
     if (!GST_CLOCK_TIME_IS_VALID(duration)) duration = 0;
-    records_.push_back(Record{kind, pts, duration, offset, size, std::move(kept)});
+    records_.push_back(Record{kind, pts, duration, offset, size, std::move(kept), mapped});
     kindIndex.push_back(base_ + records_.size() - 1);
-    if (records_.back().memory) cachedBytes_ += heldBytes(size);
+    if (records_.back().memory) cachedBytes_ += records_.back().held();
     trimMemory();
 }
 

@@ -56,6 +56,10 @@ public:
 
     // Readings for tests and the benchmark.
     qint64 memoryBytes() const { return cachedBytes_; }
+    // What the index of every record held costs; counted against the memory limit with the copies.
+    qint64 indexBytes() const {
+        return static_cast<qint64>(records_.size() * (sizeof(Record) + sizeof(std::uint64_t)));
+    }
     qint64 fileBytes() const { return fileEnd_; }
     bool onDisk() const { return fd_ >= 0; }
 
@@ -67,11 +71,14 @@ private:
         qint64 offset;  // in the file; -1 when held only in memory
         qint64 size;
         BufferPtr memory;  // while in memory
+        bool mapped;       // the memory is pages of its own
+        // What the memory copy costs.
+        qint64 held() const;
     };
 
     void popFront();
-    // A memory copy of `size` bytes is let go (the caller drops it just after).
-    void released(qint64 size);
+    // A record's memory copy is let go (the caller drops it just after).
+    void released(const Record& record);
     void dropOverlapping(qint64 position, qint64 size);
     // Drops the oldest records on disk while they lie at `position` or beyond (and all older ones).
     void dropFrom(qint64 position);

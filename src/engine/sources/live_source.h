@@ -45,6 +45,9 @@ inline constexpr const char* kPropDelayTime = "object::mdelay.time";
 inline constexpr const char* kPropDelayAvailable = "object::mdelay.available";
 // The longest past the ring keeps, in seconds; the engine's own bound on the buffer file.
 inline constexpr const char* kPropDelayMaxLength = "object::mdelay.max_length";
+// A reading: the pictures the delay buffer has compressed and kept since it went on. Fewer than the
+// source captured meanwhile when the compressor could not keep up (the ring then holds fewer moments).
+inline constexpr const char* kPropStatDelayPictures = "stat::delay_pictures";
 
 // Raised, with a sentence for the operator, when the device in use stops delivering while the source
 // runs (a USB capture unplugged, a driver gone): the source goes on at once on the built-in test
