@@ -812,10 +812,7 @@ TEST_F(RecordingControllerTest, ARecOnOneDeskAppearsInTheOtherDesksListOnAServer
 // says so once, and the clip is in the catalogue once the server is back.
 TEST_F(RecordingControllerTest, AServerStoppedAndStartedDuringARecordingKeepsItAndAddsItsClipWhenBack) {
     testing_support::PrivateServer server;
-    if (!server.error().isEmpty()) {
-        if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();
-        FAIL() << server.error().toStdString();
-    }
+    SKIP_WITHOUT_PRIVATE_SERVER(server);
     Rig rig(data::Backend::Postgres, server.address());
     SKIP_WITHOUT_CATALOGUE(rig.file);
     rig.makeController();
@@ -854,10 +851,7 @@ TEST_F(RecordingControllerTest, AServerStoppedAndStartedDuringARecordingKeepsItA
 // catalogue writes the clip's row.
 TEST_F(RecordingControllerTest, AClipRecordedWithoutTheServerReachesItAfterTheProgramWasClosed) {
     testing_support::PrivateServer server;
-    if (!server.error().isEmpty()) {
-        if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();
-        FAIL() << server.error().toStdString();
-    }
+    SKIP_WITHOUT_PRIVATE_SERVER(server);
     Rig rig(data::Backend::Postgres, server.address());
     SKIP_WITHOUT_CATALOGUE(rig.file);
     QTemporaryDir dataFolder;

@@ -57,10 +57,7 @@ const KeptClip kSecond{"/srv/Storage/00000003.avi", "00000003", "Chamada", "SD"}
 // catalogue writes it, with its fields, once.
 TEST(KeptClips, OutliveTheDataModuleAndAreWrittenOnceWhenTheServerIsBack) {
     testing_support::PrivateServer server;
-    if (!server.error().isEmpty()) {
-        if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();
-        FAIL() << server.error().toStdString();
-    }
+    SKIP_WITHOUT_PRIVATE_SERVER(server);
     CatalogueFile shared(data::Backend::Postgres, server.address());
     SKIP_WITHOUT_CATALOGUE(shared);
     testing_support::ScriptedDialogs dialogs;
@@ -136,10 +133,7 @@ TEST(KeptClipsChild, KeepsAClipUntilKilled) {
 // A desk killed while its clip waits for the server loses nothing: the next start writes it.
 TEST(KeptClips, AKilledDeskLosesNoKeptClip) {
     testing_support::PrivateServer server;
-    if (!server.error().isEmpty()) {
-        if (!testing_support::pgInstalled()) GTEST_SKIP() << server.error().toStdString();
-        FAIL() << server.error().toStdString();
-    }
+    SKIP_WITHOUT_PRIVATE_SERVER(server);
     CatalogueFile shared(data::Backend::Postgres, server.address());
     SKIP_WITHOUT_CATALOGUE(shared);
     QTemporaryDir dataFolder, markers;

@@ -176,4 +176,14 @@ private:
     QString error_;
 };
 
+// Skips a test that needs its own server only where PostgreSQL is not installed; any other failure to
+// start one is the test's failure.
+#define SKIP_WITHOUT_PRIVATE_SERVER(server)                                                  \
+    do {                                                                                     \
+        if (!(server).error().isEmpty()) {                                                   \
+            if (!testing_support::pgInstalled()) GTEST_SKIP() << (server).error().toStdString(); \
+            FAIL() << (server).error().toStdString();                                        \
+        }                                                                                    \
+    } while (0)
+
 }  // namespace testing_support
