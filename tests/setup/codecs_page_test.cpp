@@ -21,6 +21,7 @@
 #include "setup/attribute_editor.h"
 #include "setup/attribute_grid.h"
 #include "shell/settings_store.h"
+#include "setup/page_test_helpers.h"
 
 using setup::CodecsPage;
 
@@ -39,14 +40,9 @@ void forgetCodecSettings() {
     store.sync();
 }
 
-QString setting(const char* name) { return shell::acessaRegistro("ler", name, "<absent>"); }
-void store(const char* name, const QString& value) { shell::acessaRegistro("escrever", name, value); }
-
-QStringList itemsOf(const QComboBox* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-    return items;
-}
+using setup_testing::itemsOf;
+using setup_testing::setting;
+using setup_testing::store;
 
 QStringList optionsOf(const engine::WriterConfig& config, const char* item) {
     QStringList names;

@@ -25,6 +25,7 @@
 #include "setup/attribute_editor.h"
 #include "setup/attribute_grid.h"
 #include "shell/settings_store.h"
+#include "setup/page_test_helpers.h"
 #include "support/fake_capture_devices.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
@@ -55,14 +56,9 @@ void forgetDeviceSettings() {
     store.sync();
 }
 
-QString setting(const char* name) { return shell::acessaRegistro("ler", name, "<absent>"); }
-void store(const char* name, const QString& value) { shell::acessaRegistro("escrever", name, value); }
-
-QStringList itemsOf(const QComboBox* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-    return items;
-}
+using setup_testing::itemsOf;
+using setup_testing::setting;
+using setup_testing::store;
 
 // The operator picks an entry of a list.
 void pick(QComboBox* list, const QString& text) {

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "shell/settings_store.h"
+#include "setup/page_test_helpers.h"
 #include "data/connection.h"
 #include "catalogue/data_module.h"
 #include "catalogue/schema.h"
@@ -37,7 +38,7 @@ void forgetSetting(const char* name) {
     store.sync();
 }
 
-QString setting(const char* name) { return shell::acessaRegistro("ler", name, "<absent>"); }
+using setup_testing::setting;
 
 // A catalogue file with rows of its own, made in `dir`.
 QString makeCatalogue(const QTemporaryDir& dir, const QString& name, const QStringList& statements) {
