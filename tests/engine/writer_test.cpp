@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,13 +18,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
 
-#include "engine/core/error.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/writer_config.h"
+#include "engine/core/error.h"
 #include "support/media_fixtures.h"
 #include "support/wait.h"
 #include "test_sources.h"
@@ -216,6 +218,75 @@ TEST(Writer, PreviewOfTheSameSourceKeepsItsFrames) {
     EXPECT_EQ(preview.state(), engine::kStateRunning);
 }
 
+// While set, every picture entering an H.264 encoder made anywhere in the process waits 100 ms: an
+// encoder at a third of the source's pace.
+std::atomic<bool> encodersSlowed{false};
+
+gboolean slowDownEncoders(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    auto* element = GST_ELEMENT(g_value_get_object(&params[1]));
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory == nullptr || g_strcmp0(GST_OBJECT_NAME(factory), "x264enc") != 0) return TRUE;
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer) {
+            if (encodersSlowed) g_usleep(100 * 1000);
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(pad);
+    return TRUE;
+}
+
+TEST(Writer, AnEncoderThatFallsBehindNeverHoldsUpTheProducer) {
+    // The producer's own thread hands each buffer to the file: an encoder slower than the source must
+    // cost the file pictures, never the producer or its other consumers their pace.
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    QWidget host;
+    host.resize(160, 120);
+    host.show();
+    engine::Preview preview;
+    preview.setWindow(&host);
+    source->start();
+    preview.start(source.get());
+    const auto frames = [&] { return preview.property(engine::kPropStatVideoFrames).toULongLong(); };
+    ASSERT_TRUE(waitUntil([&] { return frames() >= 5; }));
+
+    const guint added = g_signal_lookup("element-added", GST_TYPE_BIN);
+    const gulong hook = g_signal_add_emission_hook(added, 0, &slowDownEncoders, nullptr, nullptr);
+    encodersSlowed = true;
+    engine::Writer writer;
+    writer.setOutput(dir.filePath("slow.avi"), QString());
+    writer.start(source.get());
+    g_signal_remove_emission_hook(added, hook);
+    const auto received = [&] { return writer.property(engine::kPropStatVideoFrames).toLongLong(); };
+    ASSERT_TRUE(waitUntil([&] { return received() >= 5; }, 10000));
+    const auto previewAt = frames();
+    const auto receivedAt = received();
+    QElapsedTimer clock;
+    clock.start();
+    const bool arrived = waitUntil([&] { return received() >= receivedAt + 120; }, 20000);
+    const double seconds = clock.elapsed() / 1000.0;
+    const qint64 written = writer.property(engine::kPropStatVideoFramesWritten).toLongLong();
+    encodersSlowed = false;
+    ASSERT_TRUE(arrived) << "the writer received " << received() - receivedAt << " pictures in " << seconds
+                         << " s";
+    // 120 pictures reached the writer at the source's pace, and the preview kept pace beside it
+    // (bounds allow for a busy machine)...
+    EXPECT_LT(seconds, 7.0);
+    EXPECT_GE(frames() - previewAt, static_cast<unsigned long long>(seconds * 29.97 / 2));
+    // ...while the encoder fell further behind than the file's queue holds.
+    EXPECT_LT(written + 45, received()) << "the encoder kept up, or the producer waited for it";
+    writer.close();
+    EXPECT_EQ(writer.state(), engine::kStateClosed);
+    EXPECT_EQ(preview.state(), engine::kStateRunning);
+    // The file holds what the encoder took, whole; the frame rate lock repeated pictures for the rest.
+    const Probe file = probe(dir.filePath("slow.avi"));
+    ASSERT_TRUE(file.ok);
+    EXPECT_GT(writer.property(engine::kPropStatVideoFramesRepeated).toLongLong(), 0);
+}
+
 TEST(Writer, EmptyOutputOnARunningWriterFinishesTheFile) {
     QTemporaryDir dir;
     auto source = makeTestSource();
@@ -276,11 +347,12 @@ TEST(Writer, EveryOfferedCodecRecordsAReadableFile) {
     auto source = makeTestSource();
     source->start();
     const std::map<QString, QString> ffprobeName = {
-        {"x264enc", "h264"},    {"x265enc", "hevc"},   {"avenc_mpeg4", "mpeg4"},      {"jpegenc", "mjpeg"},
-        {"avenc_ffv1", "ffv1"}, {"vp9enc", "vp9"},     {"avenc_prores_ks", "prores"}, {"pcm", "pcm_s16le"},
-        {"avenc_aac", "aac"},   {"lamemp3enc", "mp3"}, {"avenc_mp2", "mp2"},          {"avenc_ac3", "ac3"},
-        {"flacenc", "flac"},    {"opusenc", "opus"},   {"avenc_dnxhd", "dnxhd"},
-        {"avenc_dvvideo", "dvvideo"}, {"pcm24", "pcm_s24le"}};
+        {"x264enc", "h264"},           {"x265enc", "hevc"},    {"avenc_mpeg4", "mpeg4"},
+        {"jpegenc", "mjpeg"},          {"avenc_ffv1", "ffv1"}, {"vp9enc", "vp9"},
+        {"avenc_prores_ks", "prores"}, {"pcm", "pcm_s16le"},   {"avenc_aac", "aac"},
+        {"lamemp3enc", "mp3"},         {"avenc_mp2", "mp2"},   {"avenc_ac3", "ac3"},
+        {"flacenc", "flac"},           {"opusenc", "opus"},    {"avenc_dnxhd", "dnxhd"},
+        {"avenc_dvvideo", "dvvideo"},  {"pcm24", "pcm_s24le"}};
     engine::WriterConfig config;
     std::set<QString> done;
     for (int f = 0; f < config.optionCount(engine::kWriterItemFormat); ++f) {
@@ -452,7 +524,8 @@ TEST(WriterConfig, AnEncoderPluginIsLoadedOnlyWhenItsAttributesAreAsked) {
     for (int f = 0; f < config.optionCount(engine::kWriterItemFormat); ++f) {
         config.select(engine::kWriterItemFormat, config.optionName(engine::kWriterItemFormat, f));
         for (const char* item : {engine::kWriterItemVideo, engine::kWriterItemAudio})
-            for (int i = 0; i < config.optionCount(item); ++i) EXPECT_FALSE(config.optionName(item, i).isEmpty());
+            for (int i = 0; i < config.optionCount(item); ++i)
+                EXPECT_FALSE(config.optionName(item, i).isEmpty());
     }
     config.select(engine::kWriterItemFormat, "avi");
     EXPECT_EQ(config.plan().video.factory, "x264enc");

@@ -1,8 +1,5 @@
 #include "engine/consumers/writer.h"
 
-#include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,25 +8,20 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/consumers/writer_config.h"
+#include "engine/consumers/writer_session.h"
 #include "engine/core/consumer_core.h"
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/format_side.h"
 #include "engine/core/gst_handles.h"
 #include "engine/core/text.h"
-#include "engine/consumers/writer_config.h"
-#include "engine/consumers/writer_session.h"
 
 namespace engine {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// Time the end of the media may take through the consumer's own queue before the writer ends the file
-// from its side; the rest of the close wait is for the encoders and the muxer.
-constexpr milliseconds kFeedDrainWait{2000};
 
 // Seconds of recording the reserve holds at the estimated rate: what the queues, the encoder and the
 // muxer still hold when the end is called, with room to spare.
@@ -75,7 +67,7 @@ QString temporaryNameFor(const QString& fileName) {
 struct Writer::Impl {
     explicit Impl(Writer* owner);
 
-    void build(GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout);
+    void prepare(const StreamLayout& layout);
     void finish();
     // Gives a file written under a temporary name its own name when `whole`, else removes it.
     void takeFinalName(bool whole);
@@ -85,8 +77,6 @@ struct Writer::Impl {
         return session;
     }
     void onReport(const QString& event, const QString& detail);
-
-    static GstFlowReturn onSample(GstAppSink* sink, Impl* d, MediaKind kind);
 
     Writer* const self;
     WriterConfig config;
@@ -102,8 +92,6 @@ struct Writer::Impl {
     mutable std::mutex mutex;  // what the streaming threads and state() read
     std::shared_ptr<WriterSession> session;
     std::weak_ptr<ProducerHub> hub;
-    ElementPtr feedVideo;  // the consumer's sources of its current pipeline
-    ElementPtr feedAudio;
 
     WriterReadings readings;
     std::atomic<bool> recording{false};
@@ -112,33 +100,29 @@ struct Writer::Impl {
     QString finalFile;
     std::atomic<bool> errorSeen{false};
 
-    FormatSide formats{kSideOutput,
-                       {[] { return videoFormatTable(); }, [] { return audioFormatTable(); }},
-                       {QStringLiteral("The writer has no input formats."),
-                        [](const QString& kind, const QString& format) {
-                            return QStringLiteral("The writer cannot write the %1 format %2.").arg(kind, format);
-                        }}};
+    FormatSide formats{
+        kSideOutput,
+        {[] { return videoFormatTable(); }, [] { return audioFormatTable(); }},
+        {QStringLiteral("The writer has no input formats."), [](const QString& kind, const QString& format) {
+             return QStringLiteral("The writer cannot write the %1 format %2.").arg(kind, format);
+         }}};
     bool videoFormatSet = false;
     bool audioFormatSet = false;
 };
 
 Writer::Impl::Impl(Writer* owner) : self(owner) {
-    // A generous queue in front of the writer: bursts of encoder work are absorbed there, and the
-    // producer is never held up by a slow disk or encoder.
+    // The producer's buffers go straight into the file's pipeline, whose own bounded queue absorbs
+    // bursts of encoder work: the producer is never held up by a slow disk or encoder, and no thread
+    // of a pipeline in between has to hand each buffer on.
     ConsumerCore::Queues queues;
-    queues.videoBuffers = 30;
-    queues.audioTime = GST_SECOND;
     queues.zeroAtFirstBuffer = true;
     queues.readsPictureLayout = true;  // converters and encoders only
     core = std::make_shared<ConsumerCore>(
-        QStringLiteral("writer"),
-        [this](GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout) {
-            build(bin, sources, layout);
+        QStringLiteral("writer"), [this](const StreamLayout& layout) { prepare(layout); },
+        [this](MediaKind kind, BufferPtr buffer, GstCaps* caps) {
+            if (std::shared_ptr<WriterSession> s = currentSession()) s->push(kind, std::move(buffer), caps);
         },
         [this](const QString& event, const QString& detail) { onReport(event, detail); }, queues);
-    core->setBeforeStop([this] {
-        if (std::shared_ptr<WriterSession> s = currentSession()) s->releaseFeed();
-    });
 }
 
 void Writer::Impl::onReport(const QString& event, const QString& detail) {
@@ -154,54 +138,16 @@ void Writer::Impl::onReport(const QString& event, const QString& detail) {
     self->raiseEvent(event, detail);
 }
 
-void Writer::Impl::build(GstBin* bin, const ConsumerCore::Sources& sources, const StreamLayout& layout) {
-    std::shared_ptr<WriterSession> s = currentSession();
-    if (s) {
+void Writer::Impl::prepare(const StreamLayout& layout) {
+    if (std::shared_ptr<WriterSession> s = currentSession()) {
         s->rebase();  // the producer restarted: the same file goes on
-    } else {
-        s = std::make_shared<WriterSession>(
-            plan, layout, sessionFile, keepCaptions, readings,
-            [this](const QString& reason) { core->fail(reason); }, reserve);
-        std::lock_guard lock(mutex);
-        session = s;
+        return;
     }
-    for (MediaKind kind : {MediaKind::Video, MediaKind::Audio}) {
-        GstElement* source = kind == MediaKind::Video ? sources.video : sources.audio;
-        if (source == nullptr) continue;
-        GstElement* sink =
-            makeElement("appsink", kind == MediaKind::Video ? "to_file_video" : "to_file_audio");
-        gst_bin_add(bin, sink);
-        g_object_set(sink, "sync", FALSE, "enable-last-sample", FALSE, nullptr);
-        GstAppSinkCallbacks callbacks{};
-        if (kind == MediaKind::Video) {
-            callbacks.new_sample = [](GstAppSink* appsink, gpointer data) {
-                return onSample(appsink, static_cast<Impl*>(data), MediaKind::Video);
-            };
-            callbacks.eos = [](GstAppSink*, gpointer data) {
-                if (auto s = static_cast<Impl*>(data)->currentSession()) s->endOfStream(MediaKind::Video);
-            };
-        } else {
-            callbacks.new_sample = [](GstAppSink* appsink, gpointer data) {
-                return onSample(appsink, static_cast<Impl*>(data), MediaKind::Audio);
-            };
-            callbacks.eos = [](GstAppSink*, gpointer data) {
-                if (auto s = static_cast<Impl*>(data)->currentSession()) s->endOfStream(MediaKind::Audio);
-            };
-        }
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-        if (!gst_element_link(source, sink)) throw Error("The writer cannot take this source.");
-    }
+    auto s = std::make_shared<WriterSession>(
+        plan, layout, sessionFile, keepCaptions, readings,
+        [this](const QString& reason) { core->fail(reason); }, reserve);
     std::lock_guard lock(mutex);
-    feedVideo = addRef(sources.video);
-    feedAudio = addRef(sources.audio);
-}
-
-GstFlowReturn Writer::Impl::onSample(GstAppSink* sink, Impl* d, MediaKind kind) {
-    SamplePtr sample(gst_app_sink_pull_sample(sink));
-    if (!sample) return GST_FLOW_OK;
-    // Pushing may wait for the encoder; only this consumer's own thread waits, never the producer.
-    if (std::shared_ptr<WriterSession> s = d->currentSession()) s->push(kind, sample.get());
-    return GST_FLOW_OK;
+    session = s;
 }
 
 void Writer::Impl::startOn(const std::shared_ptr<ProducerHub>& producer) {
@@ -245,40 +191,19 @@ void Writer::Impl::finish() {
         takeFinalName(false);
         return;
     }
-    const Clock::time_point deadline = Clock::now() + milliseconds(kCloseWaitMs);
-    const auto remaining = [&] {
-        return std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
-    };
-    core->disarm();  // nothing new enters the consumer's queue
+    core->disarm();  // no buffer is on its way in once this returns
     if (!s->failed()) {
-        ElementPtr video, audio;
-        {
-            std::lock_guard lock(mutex);
-            video = addRef(feedVideo.get());
-            audio = addRef(feedAudio.get());
-        }
-        // The end of stream goes in behind what the consumer still holds, so nothing already received
-        // is lost; it reaches the file through the bridge.
-        bool queued = false;
-        if (core->pipeline() != nullptr) {
-            for (GstElement* feed : {video.get(), audio.get()})
-                if (feed != nullptr)
-                    queued = gst_app_src_end_of_stream(GST_APP_SRC(feed)) == GST_FLOW_OK || queued;
-        }
-        if (queued) s->waitFinished(std::min(kFeedDrainWait, remaining()));
-        if (!s->finished() && !s->failed()) {
-            s->endOfStream(MediaKind::Video);
-            s->endOfStream(MediaKind::Audio);
-            s->waitFinished(remaining());
-        }
+        // The end of stream goes in behind what the file's queue still holds, so nothing already
+        // received is lost.
+        s->endOfStream(MediaKind::Video);
+        s->endOfStream(MediaKind::Audio);
+        s->waitFinished(milliseconds(kCloseWaitMs));
     }
     s->stop();
     core->close();
     {
         std::lock_guard lock(mutex);
         session.reset();
-        feedVideo.reset();
-        feedAudio.reset();
         hub.reset();
     }
     takeFinalName(!s->failed() && !errorSeen);

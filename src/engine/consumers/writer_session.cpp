@@ -23,13 +23,11 @@ namespace engine {
 
 namespace {
 
-// Frames and audio buffers (20 ms each) the writer's sources hold before the feeding thread waits for
-// the encoder; beyond that the consumer's own queue absorbs bursts, so a slow start of the encoder
-// loses nothing.
-constexpr guint64 kVideoQueue = 8;
-constexpr guint64 kAudioQueue = 50;
-// The feeding thread is woken as each buffer leaves its source; this only bounds a missed wake-up.
-constexpr auto kRoomWait = std::chrono::milliseconds(20);
+// What the file's sources hold for the encoders: bursts of encoder work (a slow start, a key frame)
+// wait there and nothing is lost; beyond it the oldest is let go, so the producer, which hands its
+// buffers in itself, is never held up. The frame rate lock repeats a picture in place of one let go.
+constexpr guint64 kVideoQueue = 40;
+constexpr GstClockTime kAudioQueue = 2 * GST_SECOND;
 // More pictures than any encoder holds back (x264's look-ahead is at most 250).
 constexpr std::size_t kEncoderHeldMax = 300;
 // The free space is looked at after each this many bytes written: a few times a second at broadcast
@@ -50,13 +48,16 @@ void applyProperties(GstElement* element, const WriterElement& choice) {
             throw Error(QStringLiteral("%1 refuses the setting %2=%3").arg(choice.option, name, value));
 }
 
-GstElement* addSource(GstBin* bin, const char* name) {
+GstElement* addSource(GstBin* bin, const char* name, MediaKind kind) {
     GstElement* src = makeElement("appsrc", name);
     gst_bin_add(bin, src);
     // Not live: the muxer waits for every stream instead of timing out on one, so nothing is lost.
-    // The queue is bounded by push(), which waits for room itself.
     g_object_set(src, "format", GST_FORMAT_TIME, "is-live", FALSE, "block", FALSE, "max-bytes",
-                 static_cast<guint64>(0), "max-buffers", static_cast<guint64>(0), nullptr);
+                 static_cast<guint64>(0), "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
+    if (kind == MediaKind::Video)
+        g_object_set(src, "max-buffers", kVideoQueue, nullptr);
+    else
+        g_object_set(src, "max-time", kAudioQueue, nullptr);
     gst_app_src_set_stream_type(GST_APP_SRC(src), GST_APP_STREAM_TYPE_STREAM);
     return src;
 }
@@ -197,7 +198,7 @@ WriterSession::WriterSession(const WriterPlan& plan, const StreamLayout& layout,
 WriterSession::~WriterSession() { stop(); }
 
 void WriterSession::buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan& plan) {
-    GstElement* src = addSource(bin, "video_in");
+    GstElement* src = addSource(bin, "video_in", MediaKind::Video);
     // A constant frame rate: AVI counts frames, not times, so a dropped frame would pull sound and
     // picture apart; videorate repeats the previous picture instead (a reference, not a copy).
     GstElement* rate = addMade(bin, QStringLiteral("videorate"));
@@ -252,7 +253,6 @@ void WriterSession::buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan&
             return GST_PAD_PROBE_OK;
         },
         this, nullptr);
-    watchRoom(src);
     videoSrc_ = addRef(src);
     videoLock_ = addRef(lock);
     videoRate_ = addRef(rate);
@@ -314,7 +314,7 @@ void WriterSession::restampEncoded(GstPadProbeInfo* info) {
 }
 
 void WriterSession::buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan& plan, int channels) {
-    GstElement* src = addSource(bin, "audio_in");
+    GstElement* src = addSource(bin, "audio_in", MediaKind::Audio);
     // Gaps are filled with silence, for the same reason as the constant frame rate.
     GstElement* rate = addMade(bin, QStringLiteral("audiorate"));
     const QString refused = QStringLiteral("%1 cannot encode this sound").arg(plan.audio.option);
@@ -376,51 +376,42 @@ void WriterSession::buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan&
         }
         link(last, muxer, unfit);
     }
-    watchRoom(src);
     audioSrc_ = addRef(src);
 }
 
-void WriterSession::push(MediaKind kind, GstSample* sample) {
+void WriterSession::lockPictureFormat(GstCaps* caps) {
+    // The file keeps the first picture size and rate; a source that changes format later is
+    // scaled and re-timed to it, as a container cannot change them mid-file.
+    CapsPtr fixed(gst_caps_new_empty_simple("video/x-raw"));
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    GstStructure* f = gst_caps_get_structure(fixed.get(), 0);
+    for (const char* field : {"width", "height", "framerate", "pixel-aspect-ratio"})
+        if (const GValue* v = gst_structure_get_value(s, field)) gst_structure_set_value(f, field, v);
+    GstCaps* current = nullptr;
+    g_object_get(videoLock_.get(), "caps", &current, nullptr);
+    CapsPtr owned(current);
+    if (owned && !gst_caps_is_empty(owned.get()))
+        if (const GValue* format = gst_structure_get_value(gst_caps_get_structure(owned.get(), 0), "format"))
+            gst_structure_set_value(f, "format", format);
+    if (videoEncoder_) fixed = fitToEncoder(std::move(fixed), videoEncoder_.get());
+    g_object_set(videoLock_.get(), "caps", fixed.get(), nullptr);
+    videoLocked_ = true;
+}
+
+void WriterSession::push(MediaKind kind, BufferPtr buffer, GstCaps* caps) {
     GstElement* src = kind == MediaKind::Video ? videoSrc_.get() : audioSrc_.get();
-    GstBuffer* in = gst_sample_get_buffer(sample);
-    if (src == nullptr || in == nullptr || !GST_BUFFER_PTS_IS_VALID(in) || failed_) return;
-    const guint64 room = kind == MediaKind::Video ? kVideoQueue : kAudioQueue;
-    // The feeding thread must be free when its pipeline is stopped (a producer restart, a close): once
-    // the feed is released the buffer goes in beyond the limit instead of waiting.
-    {
-        std::unique_lock lock(roomMutex_);
-        while (gst_app_src_get_current_level_buffers(GST_APP_SRC(src)) >= room && !feedReleased_) {
-            if (failed_ || stopping_) return;
-            room_.wait_for(lock, kRoomWait);
-        }
-    }
+    if (src == nullptr || !buffer || !GST_BUFFER_PTS_IS_VALID(buffer.get()) || failed_ || stopping_) return;
+    GstBuffer* in = buffer.get();
     GstClockTime pts = 0;
     {
         std::lock_guard lock(mutex_);
-        GstCaps* caps = gst_sample_get_caps(sample);
         CapsPtr& known = kind == MediaKind::Video ? videoCaps_ : audioCaps_;
-        if (caps != nullptr && (!known || !gst_caps_is_equal(caps, known.get()))) {
-            if (kind == MediaKind::Video && !videoLocked_ && videoLock_) {
-                // The file keeps the first picture size and rate; a source that changes format later is
-                // scaled and re-timed to it, as a container cannot change them mid-file.
-                CapsPtr fixed(gst_caps_new_empty_simple("video/x-raw"));
-                const GstStructure* s = gst_caps_get_structure(caps, 0);
-                GstStructure* f = gst_caps_get_structure(fixed.get(), 0);
-                for (const char* field : {"width", "height", "framerate", "pixel-aspect-ratio"})
-                    if (const GValue* v = gst_structure_get_value(s, field))
-                        gst_structure_set_value(f, field, v);
-                GstCaps* current = nullptr;
-                g_object_get(videoLock_.get(), "caps", &current, nullptr);
-                CapsPtr owned(current);
-                if (owned && !gst_caps_is_empty(owned.get()))
-                    if (const GValue* format =
-                            gst_structure_get_value(gst_caps_get_structure(owned.get(), 0), "format"))
-                        gst_structure_set_value(f, "format", format);
-                if (videoEncoder_) fixed = fitToEncoder(std::move(fixed), videoEncoder_.get());
-                g_object_set(videoLock_.get(), "caps", fixed.get(), nullptr);
-                videoLocked_ = true;
+        // The same caps come with every buffer; only a change is looked into.
+        if (caps != nullptr && caps != known.get()) {
+            if (!known || !gst_caps_is_equal(caps, known.get())) {
+                if (kind == MediaKind::Video && !videoLocked_ && videoLock_) lockPictureFormat(caps);
+                gst_app_src_set_caps(GST_APP_SRC(src), caps);
             }
-            gst_app_src_set_caps(GST_APP_SRC(src), caps);
             known.reset(gst_caps_ref(caps));
         }
         pts = GST_BUFFER_PTS(in) + base_;
@@ -428,8 +419,8 @@ void WriterSession::push(MediaKind kind, GstSample* sample) {
         if (end > end_) end_ = end;
         if (kind == MediaKind::Video && end > readings_.videoTime.load()) readings_.videoTime.store(end);
     }
-    // A new header on the same memory: the picture and sound are shared with the producer.
-    GstBuffer* out = gst_buffer_copy(in);
+    // The header is this writer's own; the picture and sound stay shared with the producer.
+    GstBuffer* out = gst_buffer_make_writable(buffer.release());
     GST_BUFFER_PTS(out) = pts;
     GST_BUFFER_DTS(out) = GST_CLOCK_TIME_NONE;
     if (!keepCaptions_ && kind == MediaKind::Video) gst_buffer_foreach_meta(out, &dropCaptionMeta, nullptr);
@@ -439,23 +430,6 @@ void WriterSession::push(MediaKind kind, GstSample* sample) {
 void WriterSession::rebase() {
     std::lock_guard lock(mutex_);
     base_ = end_;
-    feedReleased_ = false;
-}
-
-void WriterSession::releaseFeed() {
-    feedReleased_ = true;
-    room_.notify_all();
-}
-
-void WriterSession::watchRoom(GstElement* source) {
-    PadPtr pad(gst_element_get_static_pad(source, "src"));
-    gst_pad_add_probe(
-        pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad*, GstPadProbeInfo*, gpointer data) {
-            static_cast<WriterSession*>(data)->room_.notify_all();
-            return GST_PAD_PROBE_OK;
-        },
-        this, nullptr);
 }
 
 void WriterSession::watchSpace(gsize bytes) {
@@ -519,7 +493,6 @@ bool WriterSession::waitFinished(std::chrono::milliseconds timeout) {
 void WriterSession::stop() {
     if (pipeline_) readRateCounters();  // the frame rate lock forgets them when it stops
     stopping_ = true;
-    room_.notify_all();
     pipeline_.stop();
     releaseReserve();
 }

@@ -1,12 +1,12 @@
 #pragma once
 // One file being written: the writer's own GStreamer pipeline from an appsrc per media kind through
-// the encoders and the muxer to the file. It outlives the consumer pipelines that feed it (a producer
-// that restarts re-arms the writer's consumer; the file goes on, its timeline continuing where it
-// stopped) and it is finished by end-of-stream, never by cutting the pipeline. Engine-internal.
+// the encoders and the muxer to the file. It outlives the arms of the consumer that feeds it (a
+// producer that restarts re-arms the writer's consumer; the file goes on, its timeline continuing where
+// it stopped) and it is finished by end-of-stream, never by cutting the pipeline. Engine-internal.
 //
-// Owned by the writer. Threads: construction, finish(), stop() on the user-interface thread; push(),
-// endOfStream() on the feeding streaming threads; rebase() on the user-interface thread while no
-// feeding thread runs; the readings and the flags from any thread.
+// Owned by the writer. Threads: construction, finish(), stop() on the user-interface thread; push() on
+// the producer's streaming threads, endOfStream() on any; rebase() on the user-interface thread while
+// the consumer is disarmed; the readings and the flags from any thread.
 
 #include <gst/gst.h>
 
@@ -62,13 +62,10 @@ public:
     WriterSession(const WriterSession&) = delete;
     WriterSession& operator=(const WriterSession&) = delete;
 
-    // Hands one buffer of the producer (already on the consumer's timeline) to the file; waits while
-    // the encoder is more than a few frames behind, unless the feed has been released.
-    void push(MediaKind kind, GstSample* sample);
-    // The feeding pipeline is about to stop: push() no longer waits for the encoder.
-    void releaseFeed();
+    // Hands one buffer of the producer (already on the consumer's timeline, its header ours to change)
+    // with its caps to the file; never waits, so it may run on the producer's streaming thread.
+    void push(MediaKind kind, BufferPtr buffer, GstCaps* caps);
     // Later buffers start again at zero (a re-armed consumer): they continue after what was written.
-    // A new feed waits for the encoder again.
     void rebase();
     // No more media of this kind; once both kinds ended the muxer closes the file.
     void endOfStream(MediaKind kind);
@@ -87,11 +84,11 @@ public:
 private:
     void buildVideo(GstBin* bin, GstElement* muxer, const WriterPlan& plan);
     void buildAudio(GstBin* bin, GstElement* muxer, const WriterPlan& plan, int channels);
+    // The file keeps the first picture size and rate of `caps`; under mutex_.
+    void lockPictureFormat(GstCaps* caps);
     // A picture entering the video encoder, and one coming out of it; their streaming threads.
     void countEncoded(GstBuffer* buffer);
     void restampEncoded(GstPadProbeInfo* info);
-    // Wakes a waiting push() whenever `source` hands a buffer on.
-    void watchRoom(GstElement* source);
     // Counts `bytes` going to the file and ends the file when the disk's free space falls below the
     // reserve, or when the reserve held beyond the file's end cannot follow it; the file sink's
     // streaming thread.
@@ -137,9 +134,6 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> started_{false};  // errors from now on are reported through onError_
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> feedReleased_{false};
-    std::mutex roomMutex_;  // only for waiting on room_
-    std::condition_variable room_;
 };
 
 }  // namespace engine

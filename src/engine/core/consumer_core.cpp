@@ -58,8 +58,8 @@ GstBuffer* inPlainLayout(GstBuffer* buffer, GstCaps* caps) {
         return nullptr;
     }
     gst_buffer_copy_into(copy, buffer,
-                         static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
-                         static_cast<gsize>(-1));
+                         static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS),
+                         0, static_cast<gsize>(-1));
     gst_buffer_foreach_meta(buffer, &copyMetaOtherThanLayout, copy);
     return copy;
 }
@@ -73,7 +73,22 @@ ConsumerCore::ConsumerCore(QString name, Builder builder, Reporter reporter, Que
       reporter_(std::move(reporter)),
       state_(kStateClosed) {}
 
+ConsumerCore::ConsumerCore(QString name, Preparer prepare, Receiver receive, Reporter reporter, Queues queues)
+    : name_(std::move(name)),
+      prepare_(std::move(prepare)),
+      receive_(std::move(receive)),
+      queues_(queues),
+      reporter_(std::move(reporter)),
+      state_(kStateClosed) {}
+
 ConsumerCore::~ConsumerCore() { teardown(); }
+
+GstClockTime ConsumerCore::presentOf(const ProducerTiming& timing) {
+    if (timing.clock == nullptr) return 0;
+    const GstClockTime now = gst_clock_get_time(timing.clock);
+    const GstClockTime running = now > timing.baseTime ? now - timing.baseTime : 0;
+    return running > timing.latency ? running - timing.latency : 0;
+}
 
 void ConsumerCore::setMedia(bool video, bool audio) {
     if (video == wantVideo_ && audio == wantAudio_) return;
@@ -122,6 +137,17 @@ void ConsumerCore::arm(const ProducerTiming& timing, const StreamLayout& layout)
     teardown();
     if (state_ != kStateRunning) return;
 
+    if (receive_) {
+        prepare_(layout);
+        std::lock_guard lock(mutex_);
+        takesVideo_ = wantVideo_ && layout.video;
+        takesAudio_ = wantAudio_ && layout.audio;
+        offset_ = presentOf(timing);
+        zeroSet_ = !queues_.zeroAtFirstBuffer;
+        armed_ = true;
+        return;
+    }
+
     RunningPipeline pipeline(qPrintable(name_));
     Sources sources;
     if (wantVideo_ && layout.video) sources.video = addSource(pipeline.bin(), "video_in", timing.latency);
@@ -130,14 +156,11 @@ void ConsumerCore::arm(const ProducerTiming& timing, const StreamLayout& layout)
     if (sources.audio != nullptr) g_object_set(sources.audio, "max-time", queues_.audioTime, nullptr);
     builder_(pipeline.bin(), sources, layout);
 
-    GstClockTime offset = 0;
+    const GstClockTime offset = presentOf(timing);
     if (timing.clock != nullptr) {
         // Run on the producer's clock, with time zero at the producer's present moment less its
         // latency: the buffers about to arrive then start this consumer's timeline at about zero, and
         // sinks that synchronise play them when the producer's own timing says.
-        const GstClockTime now = gst_clock_get_time(timing.clock);
-        const GstClockTime running = now > timing.baseTime ? now - timing.baseTime : 0;
-        offset = running > timing.latency ? running - timing.latency : 0;
         gst_pipeline_use_clock(GST_PIPELINE(pipeline.get()), timing.clock);
         gst_element_set_start_time(pipeline.get(), GST_CLOCK_TIME_NONE);
         gst_element_set_base_time(pipeline.get(), timing.baseTime + offset);
@@ -158,6 +181,8 @@ void ConsumerCore::arm(const ProducerTiming& timing, const StreamLayout& layout)
     std::lock_guard lock(mutex_);
     videoSrc_ = addRef(sources.video);
     audioSrc_ = addRef(sources.audio);
+    takesVideo_ = sources.video != nullptr;
+    takesAudio_ = sources.audio != nullptr;
     offset_ = offset;
     zeroSet_ = !queues_.zeroAtFirstBuffer;
     armed_ = true;
@@ -175,7 +200,7 @@ void ConsumerCore::push(MediaKind kind, GstSample* sample) {
         if (!armed_) return;
         GstElement* src = kind == MediaKind::Video ? videoSrc_.get() : audioSrc_.get();
         GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (src == nullptr || buffer == nullptr) return;
+        if (!(kind == MediaKind::Video ? takesVideo_ : takesAudio_) || buffer == nullptr) return;
 
         GstClockTime time = GST_BUFFER_PTS(buffer);
         if (const GstSegment* segment = gst_sample_get_segment(sample);
@@ -184,14 +209,14 @@ void ConsumerCore::push(MediaKind kind, GstSample* sample) {
         if (!GST_CLOCK_TIME_IS_VALID(time) || time < offset_) return;  // from before this consumer joined
         if (!zeroSet_) {
             // Zero is the first picture's time; sound from before it is left out.
-            if (kind != MediaKind::Video && videoSrc_) return;
+            if (kind != MediaKind::Video && takesVideo_) return;
             offset_ = time;
             zeroSet_ = true;
         }
 
         CapsPtr& known = kind == MediaKind::Video ? videoCaps_ : audioCaps_;
         GstCaps* caps = gst_sample_get_caps(sample);
-        if (caps != nullptr && caps != known.get()) {
+        if (src != nullptr && caps != nullptr && caps != known.get()) {
             if (!known || !gst_caps_is_equal(caps, known.get())) gst_app_src_set_caps(GST_APP_SRC(src), caps);
             known.reset(gst_caps_ref(caps));
         }
@@ -207,7 +232,10 @@ void ConsumerCore::push(MediaKind kind, GstSample* sample) {
         }
         GST_BUFFER_PTS(copy) = time - offset_;
         GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
-        if (gst_app_src_push_buffer(GST_APP_SRC(src), copy) != GST_FLOW_OK) return;
+        if (receive_)
+            receive_(kind, BufferPtr(copy), caps);
+        else if (gst_app_src_push_buffer(GST_APP_SRC(src), copy) != GST_FLOW_OK)
+            return;
         (kind == MediaKind::Video ? videoFrames_ : audioBuffers_).fetch_add(1);
         first = !started_.exchange(true);
     }

@@ -1,7 +1,7 @@
 #pragma once
-// The pipeline side of one consumer (a preview, an output, a writer, the renderer): its own
+// The producer side of one consumer (a preview, an output, the renderer, a writer): its own
 // GStreamer pipeline that starts with an appsrc per media kind and continues with the elements its
-// owner adds. Engine-internal.
+// owner adds, or, for a writer, a direct hand-over to the owner. Engine-internal.
 //
 // Ownership: the consumer object owns its core (shared, because the producer's hub holds it while it is
 // attached and a delivery may be in flight). close() detaches it and stops its pipeline; after close()
@@ -14,10 +14,9 @@
 // Threads: start(), setMedia(), arm(), close() run on the user-interface thread; push() on the
 // producer's streaming threads; fail(), disarm() and the readers on any thread.
 //
-// The consumers differ in what follows the sources: a writer takes non-leaky queues (a file must not
-// lose frames) and closes by pushing end-of-stream into its sources and waiting, bounded, for it to
-// reach the end of its pipeline before close(), so the muxer finishes the file; the output renderer's
-// pipeline ends in the card's sink.
+// The consumers differ in what follows the sources: the output renderer's pipeline ends in the card's
+// sink, a preview's in its picture. A writer has no pipeline here: its file's pipeline outlives the
+// producer's restarts, so it receives the buffers directly (see the Receiver constructor).
 
 #include <gst/gst.h>
 
@@ -61,6 +60,16 @@ public:
     };
 
     ConsumerCore(QString name, Builder builder, Reporter reporter, Queues queues);
+
+    // A consumer without a pipeline of its own, for an owner whose pipeline outlives the producer's
+    // restarts (a writer's file): each arm calls `prepare` with the producer's layout (it may throw
+    // Error), and each buffer goes to `receive` on the producer's streaming thread, which must not
+    // wait. Of `queues` only the timeline and layout choices apply.
+    using Preparer = std::function<void(const StreamLayout& layout)>;
+    // `buffer` is a new header on the producer's memory, stamped on this consumer's timeline, the
+    // callee's to keep or change; `caps` is borrowed.
+    using Receiver = std::function<void(MediaKind kind, BufferPtr buffer, GstCaps* caps)>;
+    ConsumerCore(QString name, Preparer prepare, Receiver receive, Reporter reporter, Queues queues);
     ~ConsumerCore();
 
     // Which media this consumer takes; a running consumer rebuilds its pipeline.
@@ -105,8 +114,13 @@ private:
     void teardown();
     void report(const QString& event, const QString& detail);
 
+    // Time zero of this consumer's timeline on `timing`: the producer's present moment less its latency.
+    static GstClockTime presentOf(const ProducerTiming& timing);
+
     const QString name_;
     const Builder builder_;
+    const Preparer prepare_;
+    const Receiver receive_;
     const Queues queues_;
     std::function<void()> beforeStop_;
 
@@ -119,6 +133,8 @@ private:
     GstClockTime offset_ = 0;
     bool zeroSet_ = false;  // with zeroAtFirstBuffer: offset_ is the first buffer's time
     bool armed_ = false;
+    bool takesVideo_ = false;  // what the current arm takes
+    bool takesAudio_ = false;
 
     std::mutex reportMutex_;
     Reporter reporter_;

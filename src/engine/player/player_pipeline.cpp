@@ -149,8 +149,10 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
     callbacks.new_preroll = &PlayerPipeline::onNewPreroll;
     callbacks.eos = &PlayerPipeline::onEos;
 
+    // No queue of its own: each stream's decoder thread (the decoding bin's queue, or a stand-in's
+    // source) carries each buffer to its sink and waits there for its moment, as a playing bin does;
+    // another thread hand-over per buffer would cost more than the decoding of the sound.
     // Rate first, so frames that are dropped are never scaled; duplicates are references.
-    GstElement* vQueue = addElement(bin, "queue");
     GstElement* rate = addElement(bin, "videorate");
     GstElement* scale = addElement(bin, "videoscale");
     g_object_set(scale, "add-borders", TRUE, nullptr);
@@ -159,7 +161,7 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
     GstElement* vSink = addElement(bin, "appsink", "video_out");
     g_object_set(vSink, "sync", TRUE, "enable-last-sample", FALSE, nullptr);
     gst_app_sink_set_callbacks(GST_APP_SINK(vSink), &callbacks, this, nullptr);
-    linkChain({vQueue, rate, scale, convert, vFilter, vSink}, QString::fromLatin1(kLinkRefusal));
+    linkChain({rate, scale, convert, vFilter, vSink}, QString::fromLatin1(kLinkRefusal));
     // The pictures go out described by their layout, so a decoder hands out the padded pictures it
     // decodes into instead of copying each into a plain one; the consumers read them by that layout
     // (or have them copied, those that cannot).
@@ -174,10 +176,9 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
             return GST_PAD_PROBE_OK;
         },
         nullptr, nullptr);
-    videoIn_ = addRef(vQueue);
+    videoIn_ = addRef(rate);
     videoSink_ = addRef(vSink);
 
-    GstElement* aQueue = addElement(bin, "queue");
     GstElement* aConvert = addElement(bin, "audioconvert");
     GstElement* resample = addElement(bin, "audioresample");
     GstElement* last = nullptr;
@@ -193,12 +194,11 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
         CapsPtr caps = audioCapsOf(audio);
         gst_structure_remove_field(gst_caps_get_structure(caps.get(), 0), "channel-mask");
         GstElement* filter = addCapsFilter(bin, std::move(caps));
-        linkChain({aQueue, aConvert, resample, stereoFilter, spread, filter},
-                  QString::fromLatin1(kLinkRefusal));
+        linkChain({aConvert, resample, stereoFilter, spread, filter}, QString::fromLatin1(kLinkRefusal));
         last = filter;
     } else {
         GstElement* filter = addCapsFilter(bin, audioCapsOf(audio));
-        linkChain({aQueue, aConvert, resample, filter}, QString::fromLatin1(kLinkRefusal));
+        linkChain({aConvert, resample, filter}, QString::fromLatin1(kLinkRefusal));
         last = filter;
     }
     GstElement* level = addElement(bin, "level");
@@ -207,7 +207,7 @@ void PlayerPipeline::buildTail(const VideoFormat& video, const AudioFormat& audi
     g_object_set(aSink, "sync", TRUE, "enable-last-sample", FALSE, nullptr);
     gst_app_sink_set_callbacks(GST_APP_SINK(aSink), &callbacks, this, nullptr);
     linkChain({last, level, aSink}, QString::fromLatin1(kLinkRefusal));
-    audioIn_ = addRef(aQueue);
+    audioIn_ = addRef(aConvert);
     audioSink_ = addRef(aSink);
 }
 
