@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "engine/captions/closed_caption_display.h"
-#include "engine/core/error.h"
 #include "engine/consumers/preview.h"
+#include "engine/core/error.h"
 #include "support/wait.h"
 #include "test_sources.h"
 
@@ -112,14 +112,9 @@ TEST(Renderer, ExtraOutputsCarryMedia) {
 }
 
 TEST(Renderer, NullOutputRunsBesideThePreviewAndClosesAlone) {
-    auto source = makeTestSource();
-    QWidget host;
-    host.resize(160, 120);
-    host.show();
-    engine::Preview preview;
-    preview.setWindow(&host);
-    source->start();
-    preview.start(source.get());
+    engine_testing::PreviewedTestSource live;
+    auto& source = live.source;
+    engine::Preview& preview = live.preview;
 
     engine::Renderer renderer;
     useNullOutput(renderer);

@@ -194,15 +194,10 @@ TEST(Writer, UnwritableFileThrowsNamingIt) {
 
 TEST(Writer, PreviewOfTheSameSourceKeepsItsFrames) {
     QTemporaryDir dir;
-    auto source = makeTestSource();
-    QWidget host;
-    host.resize(160, 120);
-    host.show();
-    engine::Preview preview;
-    preview.setWindow(&host);
-    source->start();
-    preview.start(source.get());
-    const auto frames = [&] { return preview.property(engine::kPropStatVideoFrames).toULongLong(); };
+    engine_testing::PreviewedTestSource live;
+    auto& source = live.source;
+    engine::Preview& preview = live.preview;
+    const auto frames = [&] { return live.previewFrames(); };
     ASSERT_TRUE(waitUntil([&] { return frames() >= 5; }));
 
     engine::Writer writer;
@@ -242,15 +237,10 @@ TEST(Writer, AnEncoderThatFallsBehindNeverHoldsUpTheProducer) {
     // The producer's own thread hands each buffer to the file: an encoder slower than the source must
     // cost the file pictures, never the producer or its other consumers their pace.
     QTemporaryDir dir;
-    auto source = makeTestSource();
-    QWidget host;
-    host.resize(160, 120);
-    host.show();
-    engine::Preview preview;
-    preview.setWindow(&host);
-    source->start();
-    preview.start(source.get());
-    const auto frames = [&] { return preview.property(engine::kPropStatVideoFrames).toULongLong(); };
+    engine_testing::PreviewedTestSource live;
+    auto& source = live.source;
+    engine::Preview& preview = live.preview;
+    const auto frames = [&] { return live.previewFrames(); };
     ASSERT_TRUE(waitUntil([&] { return frames() >= 5; }));
 
     const guint added = g_signal_lookup("element-added", GST_TYPE_BIN);
