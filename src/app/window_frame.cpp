@@ -116,18 +116,28 @@ LateFrameWatch::~LateFrameWatch() {
 bool LateFrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (reported_ || eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-    if (change->window != window_ || change->atom != extentsAtom_ || change->state != XCB_PROPERTY_NEW_VALUE)
+    const int type = event->response_type & 0x7f;
+    if (type == XCB_MAP_NOTIFY) {
+        if (static_cast<const xcb_map_notify_event_t*>(message)->window != window_) return false;
+        mapped_ = true;
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window != window_ || change->atom != extentsAtom_ ||
+            change->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        xcb_connection_t* connection = x11Connection();
+        if (connection != nullptr) frame_ = frameExtents(connection, window_, extentsAtom_);
+    } else {
         return false;
-    xcb_connection_t* connection = x11Connection();
-    const auto frame = connection != nullptr ? frameExtents(connection, window_, extentsAtom_) : std::nullopt;
-    if (!frame) return false;
+    }
+    // The manager may answer the request for the frame before it takes the window; a place asked for
+    // before it has placed the window would be lost, so the answer waits for the window on screen.
+    if (!mapped_ || !frame_) return false;
     reported_ = true;
     // Not from inside the toolkit's event handling: the window is moved and resized in answer.
     QMetaObject::invokeMethod(
         this,
-        [this, margins = *frame] {
+        [this, margins = *frame_] {
             QCoreApplication::instance()->removeNativeEventFilter(this);
             emit frameKnown(margins);
         },

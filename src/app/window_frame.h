@@ -19,8 +19,8 @@ namespace app {
 // later, when it runs again, and LateFrameWatch reports it then.
 std::optional<QMargins> windowManagerFrame(QWidget* window);
 
-// Reports the frame the window manager gives `window` the first time it sets it, for a window
-// placed before its manager answered. A child of the window; it stops listening after that once.
+// Reports the frame the window manager gives `window` once it has set it and shown the window, for a
+// window placed before its manager answered. A child of the window; it stops listening after that once.
 class LateFrameWatch : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -37,6 +37,8 @@ signals:
 private:
     quint32 window_ = 0;
     quint32 extentsAtom_ = 0;
+    std::optional<QMargins> frame_;
+    bool mapped_ = false;
     bool reported_ = false;
 };
 

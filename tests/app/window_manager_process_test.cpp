@@ -142,6 +142,8 @@ protected:
                 frameBottom = m.captured(4).toInt();
                 // The menu bar attached at first show may take a few pixels less than measured before.
                 return frameTop > 0 && top - frameTop >= 0 && left - frameLeft >= 0 &&
+                       left + width + frameRight <= kScreenWidth &&
+                       top + height + frameBottom <= kScreenHeight &&
                        height + frameTop + frameBottom >= kScreenHeight - 8;
             },
             30000);
