@@ -179,6 +179,9 @@ private:
     void runModal(QDialog* dialog);
     // The client size that makes the window, with `frame` around it, fill its screen.
     QSize screenClientSize(QMargins frame) const;
+    // Stretches the controls so that the window with `frame` around it fills its screen, the
+    // frame's corner at the screen's, and keeps it from growing past that.
+    void fitToScreen(QMargins frame);
     // Height of the main menu once attached to a window `width` wide.
     int menuBarHeight(int width) const;
     void buildPictures();

@@ -101,16 +101,33 @@ int TFrmPrincipal::menuBarHeight(int width) const {
     return menu_->hasHeightForWidth() ? menu_->heightForWidth(width) : menu_->sizeHint().height();
 }
 
-bool TFrmPrincipal::FormCreate() {
-    // Before the first show only the window manager knows the frame it will give the window.
-    const QMargins frame = windowManagerFrame(this);
-    // The frame's corner at the screen's: the client area sits inside it, where the window
-    // manager (which keeps a client where it is asked to be) then draws the title bar on the screen.
-    move(frame.left(), frame.top());
+void TFrmPrincipal::fitToScreen(QMargins frame) {
     const QSize client = screenClientSize(frame);
     stretchToScreen(client);
     // Nobody enlarges the window past the screen, the window manager included.
     setMaximumSize(client.width(), client.height() + menuBarHeight(client.width()));
+}
+
+bool TFrmPrincipal::FormCreate() {
+    // Before the first show only the window manager knows the frame it will give the window.
+    const std::optional<QMargins> answer = windowManagerFrame(this);
+    const QMargins frame = answer.value_or(QMargins());
+    // The frame's corner at the screen's: the client area sits inside it, where the window
+    // manager (which keeps a client where it is asked to be) then draws the title bar on the screen.
+    move(frame.left(), frame.top());
+    fitToScreen(frame);
+    if (!answer) {
+        // A window manager that did not answer in time (stopped, or starved on a loaded desk) frames
+        // the window when it runs again, with its title bar above the screen's top: the window is
+        // fitted again to the frame it then gives.
+        auto* watch = new LateFrameWatch(this);
+        connect(watch, &LateFrameWatch::frameKnown, this, [this, watch](QMargins late) {
+            fitToScreen(late);
+            // The client area's place, which means the same with the frame known or not.
+            setGeometry(QRect(QPoint(late.left(), late.top()), maximumSize()));
+            watch->deleteLater();
+        });
+    }
     applyFloatingPointMode();
     // The close command is off: the title bar has no close button and closeEvent() refuses
     // every close that is not a request from outside.

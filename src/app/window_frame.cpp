@@ -52,20 +52,34 @@ bool managerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root
     return false;
 }
 
+// The program's connection to the X server; none on other platforms.
+xcb_connection_t* x11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// The extents the window manager set on `window` (left, right, top, bottom), when it has.
+std::optional<QMargins> frameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents) {
+    const auto answer = property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    if (!answer || xcb_get_property_value_length(answer.get()) < 16) return std::nullopt;
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(answer.get()));
+    return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                    static_cast<int>(v[3]));
+}
+
 }  // namespace
 
-QMargins windowManagerFrame(QWidget* window) {
-    if (window == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return {};
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr) return {};
+std::optional<QMargins> windowManagerFrame(QWidget* window) {
+    xcb_connection_t* connection = window != nullptr ? x11Connection() : nullptr;
+    if (connection == nullptr) return QMargins();
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_atom_t request = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
     if (screen == nullptr || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
         !managerAnswersFrameRequests(connection, screen->root, request)) {
-        return {};
+        return QMargins();
     }
 
     // The window manager sets the extents it would give the window on the window itself.
@@ -80,15 +94,55 @@ QMargins windowManagerFrame(QWidget* window) {
     xcb_flush(connection);
     const QDeadlineTimer deadline(kAnswerWaitMs);
     do {
-        const auto answer = property(connection, id, extents, XCB_ATOM_CARDINAL, 4);
-        if (answer && xcb_get_property_value_length(answer.get()) >= 16) {
-            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(answer.get()));
-            return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
-                            static_cast<int>(v[3]));
-        }
+        if (const auto frame = frameExtents(connection, id, extents)) return frame;
         QThread::msleep(5);
     } while (!deadline.hasExpired());
-    return {};
+    return std::nullopt;
+}
+
+LateFrameWatch::LateFrameWatch(QWidget* window) : QObject(window) {
+    xcb_connection_t* connection = x11Connection();
+    if (connection == nullptr) return;
+    window_ = static_cast<quint32>(window->winId());
+    extentsAtom_ = atom(connection, "_NET_FRAME_EXTENTS");
+    // The toolkit's windows already listen for their property changes; the manager's answer is one.
+    if (extentsAtom_ != XCB_ATOM_NONE) QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+LateFrameWatch::~LateFrameWatch() {
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool LateFrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (reported_ || eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const int type = event->response_type & 0x7f;
+    if (type == XCB_MAP_NOTIFY) {
+        if (static_cast<const xcb_map_notify_event_t*>(message)->window != window_) return false;
+        mapped_ = true;
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window != window_ || change->atom != extentsAtom_ ||
+            change->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        xcb_connection_t* connection = x11Connection();
+        if (connection != nullptr) frame_ = frameExtents(connection, window_, extentsAtom_);
+    } else {
+        return false;
+    }
+    // The manager may answer the request for the frame before it takes the window; a place asked for
+    // before it has placed the window would be lost, so the answer waits for the window on screen.
+    if (!mapped_ || !frame_) return false;
+    reported_ = true;
+    // Not from inside the toolkit's event handling: the window is moved and resized in answer.
+    QMetaObject::invokeMethod(
+        this,
+        [this, margins = *frame_] {
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+            emit frameKnown(margins);
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 }  // namespace app

@@ -144,8 +144,10 @@ void TDM::conecta(const QString& path, OpenOrder order) {
 void TDM::takeKeptClips() {
     const QString catalogue = conexao_.param(QStringLiteral("Database"));
     if (catalogue != pendingCatalogue_) {
-        saveKeptClips();  // one more try for a list that could not be kept before
+        saveKeptClips();  // one more try for changes that could not reach the file before
         pending_.clear();
+        unsavedKept_.clear();
+        unsavedWritten_.clear();
     }
     pendingCatalogue_ = catalogue;
     if (keptClipsFolder_.isEmpty()) return;
@@ -156,11 +158,33 @@ void TDM::takeKeptClips() {
         if (!pending_.contains(clip)) pending_ << clip;
 }
 
+void TDM::noteKeptClips(const QList<PendingClip>& kept, const QList<PendingClip>& written) {
+    if (keptClipsFolder_.isEmpty()) return;
+    // Each clip's last change wins: kept, then written, leaves nothing to add.
+    for (const PendingClip& clip : kept) {
+        unsavedWritten_.removeAll(clip);
+        if (!unsavedKept_.contains(clip)) unsavedKept_ << clip;
+    }
+    for (const PendingClip& clip : written) {
+        unsavedKept_.removeAll(clip);
+        if (!unsavedWritten_.contains(clip)) unsavedWritten_ << clip;
+    }
+    saveKeptClips();
+}
+
 void TDM::saveKeptClips() {
     if (keptClipsFolder_.isEmpty() || pendingCatalogue_.isEmpty()) return;
-    QString error;
-    if (!KeptClipsFile(keptClipsFolder_, pendingCatalogue_).save(pending_, &error))
-        emit statusTextRequested(error);
+    if (unsavedKept_.isEmpty() && unsavedWritten_.isEmpty()) return;
+    // Only this desk's changes: another copy of the program on the same catalogue keeps its clips in
+    // the same file.
+    QString error, problem;
+    if (KeptClipsFile(keptClipsFolder_, pendingCatalogue_)
+            .update(unsavedKept_, unsavedWritten_, &error, &problem)) {
+        unsavedKept_.clear();
+        unsavedWritten_.clear();
+    }
+    if (!problem.isEmpty()) emit statusTextRequested(problem);
+    if (!error.isEmpty()) emit statusTextRequested(error);
 }
 
 QString TDM::deleteFileQuestion(const QString& arquivo) {
@@ -268,7 +292,7 @@ void TDM::noteServerLost() {
 void TDM::keepForLater(const PendingClip& clip) {
     pending_ << clip;
     noteServerLost();
-    saveKeptClips();  // after the notice of the loss, so that a failure to keep the clip is what shows
+    noteKeptClips({clip}, {});  // after the notice of the loss, so that a failure to keep the clip is what shows
 }
 
 void TDM::refreshShared(bool force) {
@@ -351,7 +375,7 @@ void TDM::writePendingClips() {
         try {
             if (alreadyWritten(clip)) {
                 pending_.removeFirst();
-                saveKeptClips();
+                noteKeptClips({}, {clip});
                 continue;
             }
             Sql_Clips_.append();
@@ -368,7 +392,7 @@ void TDM::writePendingClips() {
             return;
         }
         pending_.removeFirst();
-        saveKeptClips();
+        noteKeptClips({}, {clip});
     }
 }
 

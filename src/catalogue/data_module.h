@@ -111,6 +111,9 @@ private:
     void writePendingClips();
     bool alreadyWritten(const PendingClip& clip);
     void takeKeptClips();
+    // Notes clips kept and written in this desk's list, and brings the file up to date with it.
+    void noteKeptClips(const QList<PendingClip>& kept, const QList<PendingClip>& written);
+    // Makes in the file the changes of this desk's list that have not reached it yet.
     void saveKeptClips();
     QString changeToken();
     // What the watch found: the server's change mark, or that the server is away.
@@ -142,6 +145,8 @@ private:
     QList<PendingClip> pending_;
     // The catalogue pending_ belongs to, and where its file is kept.
     QString pendingCatalogue_;
+    // Clips this desk kept or wrote that the file does not show yet (it could not be changed).
+    QList<PendingClip> unsavedKept_, unsavedWritten_;
     QString keptClipsFolder_;
 };
 

@@ -2,6 +2,7 @@
 // main window keeps its frame on the screen and its title as the program writes it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QFile>
@@ -72,22 +73,95 @@ protected:
         env.remove("QT_QPA_PLATFORM");
         env.remove("WAYLAND_DISPLAY");
         openbox.setProcessEnvironment(env);
-        openbox.start("openbox", {"--sm-disable"});
+        // Openbox runs its start command once it has set itself up; a manager stopped before that
+        // would never take the windows mapped meanwhile.
+        const QString started = root.filePath("openbox-started");
+        openbox.start("openbox", {"--sm-disable", "--startup", QString("touch %1").arg(started)});
         ASSERT_TRUE(testing_support::waitUntil(
             [&] {
-                return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id");
+                return QFile::exists(started) &&
+                       run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, env).contains("window id");
             },
             30000))
             << "openbox did not start";
     }
 
     void TearDown() override {
+        // A window manager stopped by a check that failed first ends like a running one.
+        if (openbox.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(openbox.processId()), SIGCONT);
         for (QProcess* process : {&varnel, &openbox, &xvfb}) {
             if (process->state() == QProcess::NotRunning) continue;
             process->terminate();
             if (!process->waitForFinished(10000)) process->kill();
             process->waitForFinished(2000);
         }
+    }
+
+    // The program started with its own data folder; false when it did not start.
+    bool startProgram() {
+        QProcessEnvironment programEnv = env;
+        programEnv.insert("VARNEL_DIALOG_LOG", root.filePath("dialogs.log"));
+        varnel.setProcessEnvironment(programEnv);
+        varnel.start(root.filePath("bin/varnel"), {});
+        return varnel.waitForStarted();
+    }
+
+    // The id of the program's main window, found by its exact title (mapped or not yet); empty
+    // when there is none within the deadline.
+    QString mainWindowId(const char* mapState) {
+        const QString title = QString::fromUtf8(kTitle);
+        QString info;
+        if (!testing_support::waitUntil(
+                [&] {
+                    info = run("xwininfo", {"-name", title}, env);
+                    return info.contains(QLatin1String(mapState));
+                },
+                30000))
+            return {};
+        return QRegularExpression("Window id: (0x[0-9a-f]+)").match(info).captured(1);
+    }
+
+    // Once the first show has attached the menu, the frame lies on the screen and the window fills it.
+    void expectFramedOnTheScreen(const QString& windowId) {
+        int left = 0, top = 0, width = 0, height = 0, frameLeft = 0, frameRight = 0, frameTop = 0,
+            frameBottom = 0;
+        const bool placed = testing_support::waitUntil(
+            [&] {
+                const QString info = run("xwininfo", {"-id", windowId}, env);
+                left = number(info, "Absolute upper-left X:\\s+(-?\\d+)");
+                top = number(info, "Absolute upper-left Y:\\s+(-?\\d+)");
+                width = number(info, "Width:\\s+(\\d+)");
+                height = number(info, "Height:\\s+(\\d+)");
+                const QString extents = run("xprop", {"-id", windowId, "_NET_FRAME_EXTENTS"}, env);
+                const QRegularExpressionMatch m =
+                    QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)").match(extents);
+                if (!m.hasMatch()) return false;
+                frameLeft = m.captured(1).toInt();
+                frameRight = m.captured(2).toInt();
+                frameTop = m.captured(3).toInt();
+                frameBottom = m.captured(4).toInt();
+                // The menu bar attached at first show may take a few pixels less than measured before.
+                return frameTop > 0 && top - frameTop >= 0 && left - frameLeft >= 0 &&
+                       left + width + frameRight <= kScreenWidth &&
+                       top + height + frameBottom <= kScreenHeight &&
+                       height + frameTop + frameBottom >= kScreenHeight - 8;
+            },
+            30000);
+        EXPECT_TRUE(placed) << "window " << width << "x" << height << " at " << left << "," << top
+                            << ", frame " << frameLeft << "," << frameRight << "," << frameTop << ","
+                            << frameBottom;
+        EXPECT_GE(top - frameTop, 0) << "the title bar is on the screen";
+        EXPECT_GE(left - frameLeft, 0);
+        EXPECT_LE(left + width + frameRight, kScreenWidth) << "no larger than the screen";
+        EXPECT_LE(top + height + frameBottom, kScreenHeight);
+        // The controls are stretched for the screen less this frame: the window the window manager
+        // may not make smaller than them fits on the screen with its frame.
+        const QString hints = run("xprop", {"-id", windowId, "WM_NORMAL_HINTS"}, env);
+        const int minimumWidth = number(hints, "minimum size: (\\d+) by");
+        const int minimumHeight = number(hints, "minimum size: \\d+ by (\\d+)");
+        ASSERT_GT(minimumWidth, 0) << hints.toStdString();
+        EXPECT_LE(minimumWidth + frameLeft + frameRight, kScreenWidth) << hints.toStdString();
+        EXPECT_LE(minimumHeight + frameTop + frameBottom, kScreenHeight) << hints.toStdString();
     }
 
     QTemporaryDir root;
@@ -98,53 +172,29 @@ protected:
 }  // namespace
 
 TEST_F(WindowManagerProcess, TheMainWindowsFrameIsOnTheScreenAndItsTitleIsExact) {
-    QProcessEnvironment programEnv = env;
-    programEnv.insert("VARNEL_DIALOG_LOG", root.filePath("dialogs.log"));
-    varnel.setProcessEnvironment(programEnv);
-    varnel.start(root.filePath("bin/varnel"), {});
-    ASSERT_TRUE(varnel.waitForStarted());
+    ASSERT_TRUE(startProgram());
 
     // Found by its exact title: nothing is appended to it.
-    const QString title = QString::fromUtf8(kTitle);
-    QString info;
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] {
-            info = run("xwininfo", {"-name", title}, env);
-            return info.contains("IsViewable");
-        },
-        30000))
-        << "no viewable window titled exactly \"" << kTitle << "\"";
-    const QString windowId = QRegularExpression("Window id: (0x[0-9a-f]+)").match(info).captured(1);
-    ASSERT_FALSE(windowId.isEmpty());
-    EXPECT_TRUE(
-        run("xprop", {"-id", windowId, "_NET_WM_NAME"}, env).contains(QString("= \"%1\"\n").arg(title)));
+    const QString windowId = mainWindowId("IsViewable");
+    ASSERT_FALSE(windowId.isEmpty()) << "no viewable window titled exactly \"" << kTitle << "\"";
+    EXPECT_TRUE(run("xprop", {"-id", windowId, "_NET_WM_NAME"}, env)
+                    .contains(QString("= \"%1\"\n").arg(QString::fromUtf8(kTitle))));
+    expectFramedOnTheScreen(windowId);
+}
 
-    // Once the first show has attached the menu, the frame lies on the screen and the window fills it.
-    int left = 0, top = 0, width = 0, height = 0, frameLeft = 0, frameRight = 0, frameTop = 0,
-        frameBottom = 0;
-    const bool placed = testing_support::waitUntil(
-        [&] {
-            info = run("xwininfo", {"-id", windowId}, env);
-            left = number(info, "Absolute upper-left X:\\s+(-?\\d+)");
-            top = number(info, "Absolute upper-left Y:\\s+(-?\\d+)");
-            width = number(info, "Width:\\s+(\\d+)");
-            height = number(info, "Height:\\s+(\\d+)");
-            const QString extents = run("xprop", {"-id", windowId, "_NET_FRAME_EXTENTS"}, env);
-            const QRegularExpressionMatch m =
-                QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)").match(extents);
-            if (!m.hasMatch()) return false;
-            frameLeft = m.captured(1).toInt();
-            frameRight = m.captured(2).toInt();
-            frameTop = m.captured(3).toInt();
-            frameBottom = m.captured(4).toInt();
-            // The menu bar attached at first show may take a few pixels less than measured before.
-            return frameTop > 0 && height + frameTop + frameBottom >= kScreenHeight - 8;
-        },
-        30000);
-    EXPECT_TRUE(placed) << "window " << width << "x" << height << " at " << left << "," << top << ", frame "
-                        << frameLeft << "," << frameRight << "," << frameTop << "," << frameBottom;
-    EXPECT_GE(top - frameTop, 0) << "the title bar is on the screen";
-    EXPECT_GE(left - frameLeft, 0);
-    EXPECT_LE(left + width + frameRight, kScreenWidth) << "no larger than the screen";
-    EXPECT_LE(top + height + frameBottom, kScreenHeight);
+// A window manager that does not run while the program starts (stopped here for longer than the
+// program waits for its answer, as a starved one on a loaded desk) frames the window when it runs
+// again; the window then moves and shrinks so that its frame, title bar included, is on the screen.
+TEST_F(WindowManagerProcess, AWindowManagerThatAnswersLateStillGetsTheFrameOnTheScreen) {
+    const auto openboxPid = static_cast<pid_t>(openbox.processId());
+    ASSERT_EQ(::kill(openboxPid, SIGSTOP), 0);
+    ASSERT_TRUE(startProgram());
+    // The title is set once the program stopped waiting for the frame, before its first show; the
+    // window is not mapped while no window manager runs.
+    ASSERT_FALSE(mainWindowId("IsUnMapped").isEmpty())
+        << "the program made no window titled \"" << kTitle << "\"";
+    ASSERT_EQ(::kill(openboxPid, SIGCONT), 0);
+    const QString windowId = mainWindowId("IsViewable");
+    ASSERT_FALSE(windowId.isEmpty()) << "the window manager did not show the window";
+    expectFramedOnTheScreen(windowId);
 }

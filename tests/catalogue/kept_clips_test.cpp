@@ -8,9 +8,11 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +31,9 @@ using testing_support::waitUntil;
 namespace {
 
 constexpr const char* kChildEnv = "VARNEL_KEPT_CLIPS_CHILD";
+constexpr const char* kRivalEnv = "VARNEL_KEPT_CLIPS_RIVAL";
+constexpr char kSharedCatalogue[] = "postgresql://ingest@arquivo:5432/catalogo";
+constexpr int kClipsEach = 50;
 
 void touch(const QString& path) {
     QFile file(path);
@@ -283,6 +288,131 @@ TEST(KeptClips, OneFilePerCatalogueHoldingTheListAsWritten) {
     const KeptClipsFile nowhere(dataFolder.filePath("missing"), "postgresql://ingest@arquivo:5432/catalogo");
     EXPECT_FALSE(nowhere.save({kFirst}, &error));
     EXPECT_TRUE(error.contains(kFirst.arquivo)) << error.toStdString();
+}
+
+// The clip number `n` recorded by the copy of the program named `who`.
+KeptClip clipOf(const QString& who, int n) {
+    const QString code = QStringLiteral("%1-%2").arg(who).arg(n, 3, 10, QLatin1Char('0'));
+    return {QStringLiteral("/srv/Storage/%1.mxf").arg(code), code, QStringLiteral("Clip %1").arg(code), "HD"};
+}
+
+// Another copy of the program on the same data folder and catalogue, as a child process: its
+// environment says what it does ("keep": its own clips kept one at a time from the go, then the even
+// ones written; "hold": holds the file's lock until it is killed), the folder and a markers folder.
+class Rival {
+public:
+    Rival(const QString& what, const QString& dataFolder, const QString& markers) : marks_(markers) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kRivalEnv, what + '|' + dataFolder + '|' + markers);
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {"--gtest_filter=KeptClipsChild.ActsAsAnotherCopyOfTheProgram"});
+    }
+    ~Rival() {  // no child outlives a failed check
+        if (process_.state() == QProcess::NotRunning) return;
+        kill();
+    }
+    bool waitFor(const char* marker) {
+        return waitUntil([&] { return QFile::exists(marks_.filePath(marker)); }, 60000);
+    }
+    void mark(const char* marker) { touch(marks_.filePath(marker)); }
+    bool kill() {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+        return process_.waitForFinished(10000);
+    }
+    bool finishedWell() {
+        return process_.waitForFinished(60000) && process_.exitStatus() == QProcess::NormalExit &&
+               process_.exitCode() == 0;
+    }
+
+private:
+    QDir marks_;
+    QProcess process_;
+};
+
+TEST(KeptClipsChild, ActsAsAnotherCopyOfTheProgram) {
+    const QString job = qEnvironmentVariable(kRivalEnv);
+    if (job.isEmpty()) GTEST_SKIP() << "runs only as the child of the tests of two copies on one file";
+    const KeptClipsFile file(job.section('|', 1, 1), kSharedCatalogue);
+    const QDir markers(job.section('|', 2, 2));
+    if (job.section('|', 0, 0) == "hold") {
+        QLockFile lock(file.lockPath());
+        ASSERT_TRUE(lock.tryLock(10000));
+        touch(markers.filePath("locked"));
+        waitUntil([] { return false; }, 60000);
+        ADD_FAILURE() << "was not killed";
+        return;
+    }
+    touch(markers.filePath("ready"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(markers.filePath("go")); }, 60000));
+    QString error, problem;
+    for (int n = 0; n < kClipsEach; ++n)
+        ASSERT_TRUE(file.update({clipOf("child", n)}, {}, &error, &problem)) << error.toStdString();
+    for (int n = 0; n < kClipsEach; n += 2)
+        ASSERT_TRUE(file.update({}, {clipOf("child", n)}, &error, &problem)) << error.toStdString();
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+}
+
+// Two copies of the program on one catalogue keep and write their clips at the same time: each
+// change is made on the list the file holds then, so neither loses the other's clips nor brings back
+// one the other wrote.
+TEST(KeptClips, TwoCopiesOfTheProgramKeepEachOthersClips) {
+    QTemporaryDir dataFolder, markers;
+    Rival rival("keep", dataFolder.path(), markers.path());
+    ASSERT_TRUE(rival.waitFor("ready"));
+    rival.mark("go");
+    const KeptClipsFile file(dataFolder.path(), kSharedCatalogue);
+    QString error, problem;
+    for (int n = 0; n < kClipsEach; ++n)
+        ASSERT_TRUE(file.update({clipOf("parent", n)}, {}, &error, &problem)) << error.toStdString();
+    for (int n = 0; n < kClipsEach; n += 2)
+        ASSERT_TRUE(file.update({}, {clipOf("parent", n)}, &error, &problem)) << error.toStdString();
+    ASSERT_TRUE(rival.finishedWell());
+
+    const QList<KeptClip> kept = file.load(&problem);
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    QList<KeptClip> expected;
+    for (const char* who : {"parent", "child"})
+        for (int n = 1; n < kClipsEach; n += 2) expected << clipOf(who, n);
+    for (const KeptClip& clip : expected)
+        EXPECT_TRUE(kept.contains(clip)) << clip.codigo.toStdString() << " was lost";
+    for (const KeptClip& clip : kept)
+        EXPECT_TRUE(expected.contains(clip)) << clip.codigo.toStdString() << " was written and came back";
+    EXPECT_EQ(entries(dataFolder.path()), QStringList{QFileInfo(file.path()).fileName()})
+        << "no lock file is left";
+}
+
+// A lock held by a live copy is waited for a bounded time and the change reported, naming the clip;
+// one left by a copy that was killed, or by another machine long ago, does not stop a change.
+TEST(KeptClips, ALockIsWaitedForOnlyWhileItsHolderLives) {
+    QTemporaryDir dataFolder, markers;
+    const KeptClipsFile file(dataFolder.path(), kSharedCatalogue);
+    QString error, problem;
+    {
+        Rival holder("hold", dataFolder.path(), markers.path());
+        ASSERT_TRUE(holder.waitFor("locked"));
+        EXPECT_FALSE(file.update({kFirst}, {}, &error, &problem));
+        EXPECT_TRUE(error.contains(kFirst.arquivo)) << error.toStdString();
+        EXPECT_TRUE(error.contains(file.lockPath())) << error.toStdString();
+        ASSERT_TRUE(holder.kill());
+    }
+    ASSERT_TRUE(QFile::exists(file.lockPath())) << "the killed copy left its lock";
+    error.clear();
+    EXPECT_TRUE(file.update({kFirst}, {}, &error, &problem)) << error.toStdString();
+
+    {
+        QFile lock(file.lockPath());
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nvarnel\nanother-desk\n");
+        ASSERT_TRUE(lock.flush());  // before the time is set, which a later write would change
+        const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        ASSERT_TRUE(lock.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(file.update({kSecond}, {}, &error, &problem)) << error.toStdString();
+    EXPECT_EQ(file.load(&problem), (QList<KeptClip>{kFirst, kSecond}));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_FALSE(QFile::exists(file.lockPath()));
 }
 
 }  // namespace

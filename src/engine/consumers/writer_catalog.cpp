@@ -152,10 +152,9 @@ const std::vector<ContainerCandidate>& containerCandidates() {
     return list;
 }
 
-// Base classes whose properties concern the framework (names, latency, timestamp handling), not the
-
-// An element's settable properties as attributes, less the `hidden` ones and those `fixed`;
-// `writerDefaults` replace the element's defaults.
+// An element's settable properties as attributes (those of the framework's base classes are already
+// left out by settableProperties), less the `hidden` ones and those `fixed`; `writerDefaults` replace
+// the element's defaults.
 std::vector<WriterAttribute> elementAttributes(GstElementFactory* factory, const Defaults& writerDefaults,
                                                const Defaults& fixed,
                                                const std::vector<const char*>& hidden) {
