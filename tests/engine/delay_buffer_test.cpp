@@ -12,13 +12,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Exported by the sanitizer runtime; the compiler ships no header that declares it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
+
+#include <gst/gst.h>
 
 #include "engine/consumers/preview.h"
 #include "engine/consumers/preview_widget.h"
@@ -68,6 +72,20 @@ std::vector<std::pair<std::size_t, std::int64_t>> breaks(const std::vector<std::
     return found;
 }
 
+// The pictures the buffer has let go since it went on. Each leaves two breaks in what is recorded
+// from the past: the picture beside it shown twice, then a skip past its moment.
+std::int64_t letGo(const engine::LiveSource& source) {
+    return source.property(engine::kPropStatDelayDropped).toLongLong();
+}
+
+// The breaks that are moves of the delay point: far more than a picture or two.
+std::vector<std::pair<std::size_t, std::int64_t>> moves(const std::vector<std::int64_t>& stamps) {
+    std::vector<std::pair<std::size_t, std::int64_t>> found;
+    for (const auto& jump : breaks(stamps))
+        if (std::abs(jump.second - 1) > 10) found.push_back(jump);
+    return found;
+}
+
 struct Sound {
     double seconds = 0;
     double meanVolume = -200;  // dB
@@ -99,7 +117,7 @@ double fileSeconds(const QString& path) {
 
 // With ten seconds buffered and the delay at five, a recording starts five seconds in the past, lasts
 // what was recorded and has its sound; moving the delay point while recording jumps once each time
-// and leaves no other gap or repeat.
+// and leaves no other gap or repeat but those of pictures the buffer let go on a busy machine.
 TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     QTemporaryDir dir;
     auto source = makeTestSource();
@@ -126,7 +144,8 @@ TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     EXPECT_GE(static_cast<double>(stamps.front()), liveBeforeRec - back - 2.0);
     EXPECT_LE(static_cast<double>(stamps.front()), liveAfterRec - back + 2.0)
         << "live " << liveBeforeRec << " to " << liveAfterRec << ", first recorded " << stamps.front();
-    EXPECT_TRUE(breaks(stamps).empty());
+    EXPECT_LE(breaks(stamps).size(), 2 * static_cast<std::size_t>(letGo(*source)))
+        << letGo(*source) << " pictures let go";
     // STOP comes at the first tick past 3 s: the file is as long as what the writer took.
     EXPECT_NEAR(recorded, 3.0, 0.35);
     EXPECT_NEAR(fileSeconds(past), recorded, 0.1);
@@ -147,8 +166,12 @@ TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     const double movedLength = videoTime(writer);
 
     const std::vector<std::int64_t> movedStamps = fileStamps(moved);
-    const auto jumps = breaks(movedStamps);
+    const auto jumps = moves(movedStamps);
     ASSERT_EQ(jumps.size(), 2u) << "one jump per move of the delay point";
+    const std::int64_t dropped = letGo(*source);
+    RecordProperty("pictures_let_go", static_cast<int>(dropped));
+    EXPECT_LE(breaks(movedStamps).size(), 2 + 2 * static_cast<std::size_t>(dropped))
+        << dropped << " pictures let go";
     EXPECT_NEAR(static_cast<double>(jumps[0].second), 1 + 3 * kRate, 2.0);
     EXPECT_NEAR(static_cast<double>(jumps[1].second), 1 - 2 * kRate, 2.0);
     EXPECT_GE(jumps[0].first, 25u);
@@ -375,6 +398,92 @@ TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
     writer.close();
     // The file is whole and holds the seconds recorded while the disk was full.
     EXPECT_GE(fileSeconds(dir.filePath("while_full.avi")), written + 5.0);
+}
+
+// The element whose input is slowed (by a wait on each picture it takes) and the wait, in ms.
+std::atomic<const char*> slowedFactory{nullptr};
+std::atomic<int> slowedMs{0};
+
+gboolean slowDownElement(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    auto* element = GST_ELEMENT(g_value_get_object(&params[1]));
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const char* slowed = slowedFactory.load();
+    if (factory == nullptr || slowed == nullptr || g_strcmp0(GST_OBJECT_NAME(factory), slowed) != 0) return TRUE;
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer) {
+            if (const int ms = slowedMs.load(); ms > 0) g_usleep(static_cast<gulong>(ms) * 1000);
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(pad);
+    return TRUE;
+}
+
+// Slows the given element of every pipeline built while it lives, and stops slowing when it goes.
+class SlowElements {
+public:
+    SlowElements(const char* factory, int ms) : signal_(g_signal_lookup("element-added", GST_TYPE_BIN)) {
+        slowedFactory = factory;
+        slowedMs = ms;
+        hook_ = g_signal_add_emission_hook(signal_, 0, &slowDownElement, nullptr, nullptr);
+    }
+    ~SlowElements() {
+        g_signal_remove_emission_hook(signal_, hook_);
+        slowedMs = 0;
+        slowedFactory = nullptr;
+    }
+    SlowElements(const SlowElements&) = delete;
+    SlowElements& operator=(const SlowElements&) = delete;
+
+private:
+    guint signal_;
+    gulong hook_ = 0;
+};
+
+// A compressor or decompressor that falls behind costs pictures, and the buffer counts each one it
+// lets go; one that keeps up lets none go. With no delay every live picture offered is either kept
+// or counted as let go, but for the few still queued.
+TEST(DelayBuffer, CountsThePicturesItLetsGo) {
+    struct Case {
+        const char* name;
+        const char* slowed;  // the element made slow, or none
+        const char* delay;
+        bool letsGo;
+    } cases[] = {{"compressor keeps up", nullptr, "0", false},
+                 {"slow compressor", "jpegenc", "0", true},
+                 {"slow decompressor", "jpegdec", "1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        SlowElements slow(c.slowed, 100);
+        auto source = makeTestSource();
+        source->start();
+        ASSERT_TRUE(waitUntil([&] { return liveFrame(*source) >= 5; }, 20000));
+        source->setProperty(engine::kPropDelayTime, c.delay);
+        const std::int64_t before = liveFrame(*source);
+        switchOn(*source, dir.filePath("live.sbe"));
+        const std::int64_t on = liveFrame(*source);
+        const auto kept = [&] { return source->property(engine::kPropStatDelayPictures).toLongLong(); };
+        const auto dropped = [&] { return source->property(engine::kPropStatDelayDropped).toLongLong(); };
+        EXPECT_EQ(dropped(), 0) << "nothing let go at switch-on";
+        ASSERT_TRUE(waitUntil([&] { return liveFrame(*source) - on >= 90; }, 30000));
+
+        const std::int64_t offeredAtLeast = liveFrame(*source) - on;
+        const std::int64_t keptNow = kept();
+        const std::int64_t droppedNow = dropped();
+        const std::int64_t offeredAtMost = liveFrame(*source) - before + 1;
+        if (c.letsGo)
+            EXPECT_GT(droppedNow, 10) << keptNow << " kept";
+        else
+            EXPECT_EQ(droppedNow, 0) << keptNow << " kept";
+        if (std::string_view(c.delay) == "0") {
+            // Six queued for the compressor, one in it and one on its way to the ring.
+            EXPECT_GE(keptNow + droppedNow, offeredAtLeast - 8) << keptNow << " kept, " << droppedNow << " let go";
+            EXPECT_LE(keptNow + droppedNow, offeredAtMost) << keptNow << " kept, " << droppedNow << " let go";
+        }
+    }
 }
 
 TEST(DelayBuffer, MemorySizeTakesTheProgramsSizeTexts) {
