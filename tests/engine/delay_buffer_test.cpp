@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <ostream>
 #include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -72,10 +73,22 @@ std::vector<std::pair<std::size_t, std::int64_t>> breaks(const std::vector<std::
     return found;
 }
 
-// The pictures the buffer has let go since it went on. Each leaves two breaks in what is recorded
-// from the past: the picture beside it shown twice, then a skip past its moment.
-std::int64_t letGo(const engine::LiveSource& source) {
-    return source.property(engine::kPropStatDelayDropped).toLongLong();
+// The breaks a busy machine may leave in a recording from the past: two for each picture the buffer
+// let go since it went on (the picture beside it shown twice, then a skip past its moment), and one
+// for each picture the writer's frame rate lock repeated or skipped.
+struct Allowance {
+    std::int64_t letGo = 0, repeated = 0, skipped = 0;
+    std::size_t breaks() const { return static_cast<std::size_t>(2 * letGo + repeated + skipped); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Allowance& a) {
+    return out << a.letGo << " pictures let go, " << a.repeated << " repeated, " << a.skipped << " skipped";
+}
+
+Allowance allowance(const engine::LiveSource& source, const engine::Writer& writer) {
+    return {source.property(engine::kPropStatDelayDropped).toLongLong(),
+            writer.property(engine::kPropStatVideoFramesRepeated).toLongLong(),
+            writer.property(engine::kPropStatVideoFramesSkipped).toLongLong()};
 }
 
 // The breaks that are moves of the delay point: far more than a picture or two.
@@ -144,8 +157,8 @@ TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     EXPECT_GE(static_cast<double>(stamps.front()), liveBeforeRec - back - 2.0);
     EXPECT_LE(static_cast<double>(stamps.front()), liveAfterRec - back + 2.0)
         << "live " << liveBeforeRec << " to " << liveAfterRec << ", first recorded " << stamps.front();
-    EXPECT_LE(breaks(stamps).size(), 2 * static_cast<std::size_t>(letGo(*source)))
-        << letGo(*source) << " pictures let go";
+    const Allowance busy = allowance(*source, writer);
+    EXPECT_LE(breaks(stamps).size(), busy.breaks()) << busy;
     // STOP comes at the first tick past 3 s: the file is as long as what the writer took.
     EXPECT_NEAR(recorded, 3.0, 0.35);
     EXPECT_NEAR(fileSeconds(past), recorded, 0.1);
@@ -168,10 +181,11 @@ TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     const std::vector<std::int64_t> movedStamps = fileStamps(moved);
     const auto jumps = moves(movedStamps);
     ASSERT_EQ(jumps.size(), 2u) << "one jump per move of the delay point";
-    const std::int64_t dropped = letGo(*source);
-    RecordProperty("pictures_let_go", static_cast<int>(dropped));
-    EXPECT_LE(breaks(movedStamps).size(), 2 + 2 * static_cast<std::size_t>(dropped))
-        << dropped << " pictures let go";
+    const Allowance movedBusy = allowance(*source, writer);
+    RecordProperty("pictures_let_go", static_cast<int>(movedBusy.letGo));
+    RecordProperty("pictures_repeated", static_cast<int>(movedBusy.repeated));
+    RecordProperty("pictures_skipped", static_cast<int>(movedBusy.skipped));
+    EXPECT_LE(breaks(movedStamps).size(), 2 + movedBusy.breaks()) << movedBusy;
     EXPECT_NEAR(static_cast<double>(jumps[0].second), 1 + 3 * kRate, 2.0);
     EXPECT_NEAR(static_cast<double>(jumps[1].second), 1 - 2 * kRate, 2.0);
     EXPECT_GE(jumps[0].first, 25u);
