@@ -44,6 +44,14 @@ QString delayBufferPath(const QString& pastaStorage, const QString& pastaProgram
 
 int delayBufferSeconds(const QString& available) { return nearestEven(shell::textoParaReal(available)); }
 
+QString droppedPicturesText(qint64 pictures, qint64 seconds) {
+    return QStringLiteral("Pré REC: %1 %2 let go in the last %3 s, the buffer could not keep up; "
+                          "a lower \"Quality\" lightens its work.")
+        .arg(pictures)
+        .arg(pictures == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
+        .arg(seconds);
+}
+
 DelayController::DelayController(app::Desk& desk, engine::Object& m_objIngest, RecSettingsGroup* group,
                                  QTimer* TimerDelay, QObject* parent)
     : QObject(parent), desk_(desk), m_objIngest_(m_objIngest), g_(group), TimerDelay_(TimerDelay) {
@@ -57,6 +65,7 @@ DelayController::DelayController(app::Desk& desk, engine::Object& m_objIngest, R
     if (auto* edit = g_->numericDelayQuality()->findChild<QLineEdit*>())
         connect(edit, &QLineEdit::textChanged, this, &DelayController::numericDelayQualityChange);
     connect(TimerDelay_, &QTimer::timeout, this, &DelayController::TimerDelayTimer);
+    dropsSince_.start();
 }
 
 DelayController::~DelayController() = default;
@@ -75,6 +84,10 @@ void DelayController::CheckBoxDelayClick() {
         TimerDelay_->start();
         inicioDelay_ = QTime::currentTime();
         g_->LblStartDelay()->setText(longTime(inicioDelay_));
+        // The engine counts afresh from switch-on.
+        dropsTold_ = 0;
+        dropsSince_.start();
+        lastWarning_.invalidate();
         // A buffer just switched on holds nothing yet: the delay point starts at real time.
         g_->trackBarSeek()->setValue(0);
     } else {
@@ -97,8 +110,28 @@ void DelayController::TimerDelayTimer() {
         const double delay = QLocale::system().toDouble(m_objIngest_.property(engine::kPropDelayTime), &ok);
         const int t = ok ? nearestEven(delay) : 0;
         g_->LbLDelayAtual()->setText(longTime(QTime::currentTime().addSecs(-t)));
+        warnOfDroppedPictures();
     } catch (...) {
     }
+}
+
+void DelayController::warnOfDroppedPictures() {
+    bool ok = false;
+    const qint64 dropped = m_objIngest_.property(engine::kPropStatDelayDropped).toLongLong(&ok);
+    if (!ok) return;
+    if (dropped <= dropsTold_) {
+        // Nothing new, or a count started afresh: the next warning's interval begins here.
+        dropsTold_ = dropped;
+        dropsSince_.start();
+        return;
+    }
+    // A status-bar line, never a message box: the tick must not stop the operator.
+    if (lastWarning_.isValid() && lastWarning_.elapsed() < dropWarningQuietMs_) return;
+    const qint64 seconds = std::max<qint64>(1, (dropsSince_.elapsed() + 500) / 1000);
+    desk_.showStatus(droppedPicturesText(dropped - dropsTold_, seconds));
+    dropsTold_ = dropped;
+    dropsSince_.start();
+    lastWarning_.start();
 }
 
 void DelayController::trackBarSeekChange() {

@@ -1,13 +1,15 @@
 #pragma once
 // The time-delay buffer's controls in "Rec Settings": the "Pré REC" switch, the quality, the shuttle
 // bar (a position p is a delay of -p seconds; its left end follows what the buffer holds), the
-// choice of what the live picture shows, and the delay tick with its three time readings. Works on
+// choice of what the live picture shows, and the delay tick with its three time readings and its
+// status-bar warning when the buffer lets pictures go. Works on
 // the live source (the desk's, in the program). Owned by the main window; everything runs on the
 // user-interface thread.
 //
 // The constructor wires CheckBoxDelay, numericDelayQuality, trackBarSeek, RgDelayPreview and
 // TimerDelay to the handlers below; changes made by the program run them as the operator's would.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTime>
@@ -34,6 +36,10 @@ QString delayBufferPath(const QString& pastaStorage, const QString& pastaProgram
 int delayBufferSeconds(const QString& available);
 // The buffer's memory size the switch sends.
 inline constexpr const char* kDelayMemorySize = "100M";
+// The least time between two warnings of pictures let go: the operator is told, not pestered.
+inline constexpr int kDropWarningQuietMs = 30000;
+// The status-bar warning: `pictures` let go in the last `seconds`.
+QString droppedPicturesText(qint64 pictures, qint64 seconds);
 
 class DelayController : public QObject {
     Q_OBJECT
@@ -52,13 +58,22 @@ public:
 
     // The time of day the buffer was last switched on.
     QTime inicioDelay() const { return inicioDelay_; }
+    // The least time between two warnings of pictures let go (kDropWarningQuietMs unless changed).
+    void setDropWarningQuietMs(int ms) { dropWarningQuietMs_ = ms; }
 
 private:
+    // On the tick: tells the operator, in the status bar, of pictures let go since the last warning.
+    void warnOfDroppedPictures();
+
     app::Desk& desk_;
     engine::Object& m_objIngest_;
     RecSettingsGroup* g_;
     QTimer* TimerDelay_;
     QTime inicioDelay_;
+    int dropWarningQuietMs_ = kDropWarningQuietMs;
+    qint64 dropsTold_ = 0;        // the engine's count when last told (or when switched on)
+    QElapsedTimer dropsSince_;    // since the last tick that found no new picture let go
+    QElapsedTimer lastWarning_;  // invalid until the first warning after switch-on
 };
 
 }  // namespace capture

@@ -27,11 +27,13 @@
 #include "engine/sources/live_source.h"
 #include "shell/radio_group.h"
 #include "shell/settings_store.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_desk.h"
 #include "support/wait.h"
 
 namespace {
 
+using capture::kDropWarningQuietMs;
 using testing_support::waitUntil;
 
 // Keeps what it is sent, in order, and answers with what was last set (the readings included).
@@ -244,6 +246,72 @@ TEST(DelayController, QualityTypedDigitByDigitIsSentAndStoredEachTime) {
     QTest::keyClick(edit, Qt::Key_0);
     EXPECT_EQ(ingest.take(), (Sent{{"object::mdelay.quality", "50"}}));
     EXPECT_EQ(shell::acessaRegistro("ler", shell::settings::kDelayQuality, "100"), "50");
+}
+
+// Pictures let go show once in the status bar, with how many since the last warning and the advice
+// to lower the quality, and not again within the quiet time however the count grows; never a dialog.
+TEST(DelayController, PicturesLetGoAreToldInTheStatusBarOnceInAWhile) {
+    testing_support::ScriptedDialogs dialogs;
+    IngestDouble ingest;
+    Rig rig(ingest);
+    QStringList shown;
+    QObject::connect(&rig.desk, &app::Desk::statusTextRequested, [&](const QString& text) { shown << text; });
+    rig.box()->setChecked(true);
+    struct Step {
+        const char* dropped;  // the engine's count at the tick
+        int quietMs;
+        const char* told;  // the pictures the warning names; none when no warning is due
+    } steps[] = {
+        {"", kDropWarningQuietMs, nullptr},   // an engine that does not count
+        {"0", kDropWarningQuietMs, nullptr},
+        {"12", kDropWarningQuietMs, "12"},
+        {"40", kDropWarningQuietMs, nullptr},  // within the quiet time
+        {"41", kDropWarningQuietMs, nullptr},
+        {"41", 0, "29"},                        // the quiet time over: all since the last warning
+        {"41", 0, nullptr},                     // nothing new
+        {"3", 0, nullptr},                      // the count started afresh
+        {"4", 0, "1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.dropped);
+        rig.controller.setDropWarningQuietMs(step.quietMs);
+        ingest.answer(engine::kPropStatDelayDropped, step.dropped);
+        shown.clear();
+        rig.controller.TimerDelayTimer();
+        if (step.told == nullptr) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Pré REC: %1 picture").arg(step.told)))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains("\"Quality\"")) << shown[0].toStdString();
+    }
+    EXPECT_TRUE(dialogs.asked().isEmpty()) << "no message box";
+
+    // Switched off and on again with the engine's count back at zero: a new count is told at once.
+    rig.controller.setDropWarningQuietMs(kDropWarningQuietMs);
+    rig.box()->setChecked(false);
+    ingest.answer(engine::kPropStatDelayDropped, "0");
+    rig.box()->setChecked(true);
+    ingest.answer(engine::kPropStatDelayDropped, "7");
+    shown.clear();
+    rig.controller.TimerDelayTimer();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Pré REC: 7 pictures let go in the last ")) << shown[0].toStdString();
+}
+
+TEST(DelayController, DroppedPicturesTextNamesTheCountAndTheInterval) {
+    struct Case {
+        qint64 pictures, seconds;
+        const char* text;
+    } cases[] = {
+        {1, 1, "Pré REC: 1 picture let go in the last 1 s, the buffer could not keep up; a lower \"Quality\" "
+               "lightens its work."},
+        {450, 30, "Pré REC: 450 pictures let go in the last 30 s, the buffer could not keep up; a lower "
+                  "\"Quality\" lightens its work."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(capture::droppedPicturesText(c.pictures, c.seconds), c.text);
 }
 
 // The real live source: the tick shows what the buffer holds, and the file is the engine's, at the

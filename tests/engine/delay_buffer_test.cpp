@@ -12,13 +12,18 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <ostream>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Exported by the sanitizer runtime; the compiler ships no header that declares it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
+
+#include <gst/gst.h>
 
 #include "engine/consumers/preview.h"
 #include "engine/consumers/preview_widget.h"
@@ -68,6 +73,32 @@ std::vector<std::pair<std::size_t, std::int64_t>> breaks(const std::vector<std::
     return found;
 }
 
+// The breaks a busy machine may leave in a recording from the past: two for each picture the buffer
+// let go since it went on (the picture beside it shown twice, then a skip past its moment), and one
+// for each picture the writer's frame rate lock repeated or skipped.
+struct Allowance {
+    std::int64_t letGo = 0, repeated = 0, skipped = 0;
+    std::size_t breaks() const { return static_cast<std::size_t>(2 * letGo + repeated + skipped); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Allowance& a) {
+    return out << a.letGo << " pictures let go, " << a.repeated << " repeated, " << a.skipped << " skipped";
+}
+
+Allowance allowance(const engine::LiveSource& source, const engine::Writer& writer) {
+    return {source.property(engine::kPropStatDelayDropped).toLongLong(),
+            writer.property(engine::kPropStatVideoFramesRepeated).toLongLong(),
+            writer.property(engine::kPropStatVideoFramesSkipped).toLongLong()};
+}
+
+// The breaks that are moves of the delay point: far more than a picture or two.
+std::vector<std::pair<std::size_t, std::int64_t>> moves(const std::vector<std::int64_t>& stamps) {
+    std::vector<std::pair<std::size_t, std::int64_t>> found;
+    for (const auto& jump : breaks(stamps))
+        if (std::abs(jump.second - 1) > 10) found.push_back(jump);
+    return found;
+}
+
 struct Sound {
     double seconds = 0;
     double meanVolume = -200;  // dB
@@ -99,7 +130,7 @@ double fileSeconds(const QString& path) {
 
 // With ten seconds buffered and the delay at five, a recording starts five seconds in the past, lasts
 // what was recorded and has its sound; moving the delay point while recording jumps once each time
-// and leaves no other gap or repeat.
+// and leaves no other gap or repeat but those of pictures the buffer let go on a busy machine.
 TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     QTemporaryDir dir;
     auto source = makeTestSource();
@@ -126,7 +157,8 @@ TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     EXPECT_GE(static_cast<double>(stamps.front()), liveBeforeRec - back - 2.0);
     EXPECT_LE(static_cast<double>(stamps.front()), liveAfterRec - back + 2.0)
         << "live " << liveBeforeRec << " to " << liveAfterRec << ", first recorded " << stamps.front();
-    EXPECT_TRUE(breaks(stamps).empty());
+    const Allowance busy = allowance(*source, writer);
+    EXPECT_LE(breaks(stamps).size(), busy.breaks()) << busy;
     // STOP comes at the first tick past 3 s: the file is as long as what the writer took.
     EXPECT_NEAR(recorded, 3.0, 0.35);
     EXPECT_NEAR(fileSeconds(past), recorded, 0.1);
@@ -147,8 +179,13 @@ TEST(DelayBuffer, RecordsFromThePastAndFollowsTheDelayPoint) {
     const double movedLength = videoTime(writer);
 
     const std::vector<std::int64_t> movedStamps = fileStamps(moved);
-    const auto jumps = breaks(movedStamps);
+    const auto jumps = moves(movedStamps);
     ASSERT_EQ(jumps.size(), 2u) << "one jump per move of the delay point";
+    const Allowance movedBusy = allowance(*source, writer);
+    RecordProperty("pictures_let_go", static_cast<int>(movedBusy.letGo));
+    RecordProperty("pictures_repeated", static_cast<int>(movedBusy.repeated));
+    RecordProperty("pictures_skipped", static_cast<int>(movedBusy.skipped));
+    EXPECT_LE(breaks(movedStamps).size(), 2 + movedBusy.breaks()) << movedBusy;
     EXPECT_NEAR(static_cast<double>(jumps[0].second), 1 + 3 * kRate, 2.0);
     EXPECT_NEAR(static_cast<double>(jumps[1].second), 1 - 2 * kRate, 2.0);
     EXPECT_GE(jumps[0].first, 25u);
@@ -375,6 +412,92 @@ TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
     writer.close();
     // The file is whole and holds the seconds recorded while the disk was full.
     EXPECT_GE(fileSeconds(dir.filePath("while_full.avi")), written + 5.0);
+}
+
+// The element whose input is slowed (by a wait on each picture it takes) and the wait, in ms.
+std::atomic<const char*> slowedFactory{nullptr};
+std::atomic<int> slowedMs{0};
+
+gboolean slowDownElement(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    auto* element = GST_ELEMENT(g_value_get_object(&params[1]));
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const char* slowed = slowedFactory.load();
+    if (factory == nullptr || slowed == nullptr || g_strcmp0(GST_OBJECT_NAME(factory), slowed) != 0) return TRUE;
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer) {
+            if (const int ms = slowedMs.load(); ms > 0) g_usleep(static_cast<gulong>(ms) * 1000);
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(pad);
+    return TRUE;
+}
+
+// Slows the given element of every pipeline built while it lives, and stops slowing when it goes.
+class SlowElements {
+public:
+    SlowElements(const char* factory, int ms) : signal_(g_signal_lookup("element-added", GST_TYPE_BIN)) {
+        slowedFactory = factory;
+        slowedMs = ms;
+        hook_ = g_signal_add_emission_hook(signal_, 0, &slowDownElement, nullptr, nullptr);
+    }
+    ~SlowElements() {
+        g_signal_remove_emission_hook(signal_, hook_);
+        slowedMs = 0;
+        slowedFactory = nullptr;
+    }
+    SlowElements(const SlowElements&) = delete;
+    SlowElements& operator=(const SlowElements&) = delete;
+
+private:
+    guint signal_;
+    gulong hook_ = 0;
+};
+
+// A compressor or decompressor that falls behind costs pictures, and the buffer counts each one it
+// lets go; one that keeps up lets none go. With no delay every live picture offered is either kept
+// or counted as let go, but for the few still queued.
+TEST(DelayBuffer, CountsThePicturesItLetsGo) {
+    struct Case {
+        const char* name;
+        const char* slowed;  // the element made slow, or none
+        const char* delay;
+        bool letsGo;
+    } cases[] = {{"compressor keeps up", nullptr, "0", false},
+                 {"slow compressor", "jpegenc", "0", true},
+                 {"slow decompressor", "jpegdec", "1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        SlowElements slow(c.slowed, 100);
+        auto source = makeTestSource();
+        source->start();
+        ASSERT_TRUE(waitUntil([&] { return liveFrame(*source) >= 5; }, 20000));
+        source->setProperty(engine::kPropDelayTime, c.delay);
+        const std::int64_t before = liveFrame(*source);
+        switchOn(*source, dir.filePath("live.sbe"));
+        const std::int64_t on = liveFrame(*source);
+        const auto kept = [&] { return source->property(engine::kPropStatDelayPictures).toLongLong(); };
+        const auto dropped = [&] { return source->property(engine::kPropStatDelayDropped).toLongLong(); };
+        EXPECT_EQ(dropped(), 0) << "nothing let go at switch-on";
+        ASSERT_TRUE(waitUntil([&] { return liveFrame(*source) - on >= 90; }, 30000));
+
+        const std::int64_t offeredAtLeast = liveFrame(*source) - on;
+        const std::int64_t keptNow = kept();
+        const std::int64_t droppedNow = dropped();
+        const std::int64_t offeredAtMost = liveFrame(*source) - before + 1;
+        if (c.letsGo)
+            EXPECT_GT(droppedNow, 10) << keptNow << " kept";
+        else
+            EXPECT_EQ(droppedNow, 0) << keptNow << " kept";
+        if (std::string_view(c.delay) == "0") {
+            // Six queued for the compressor, one in it and one on its way to the ring.
+            EXPECT_GE(keptNow + droppedNow, offeredAtLeast - 8) << keptNow << " kept, " << droppedNow << " let go";
+            EXPECT_LE(keptNow + droppedNow, offeredAtMost) << keptNow << " kept, " << droppedNow << " let go";
+        }
+    }
 }
 
 TEST(DelayBuffer, MemorySizeTakesTheProgramsSizeTexts) {

@@ -24,7 +24,8 @@ constexpr int kMinQuality = 20;
 constexpr int kMaxQuality = 100;
 constexpr qint64 kDefaultMemory = 100LL * 1024 * 1024;
 // Raw pictures waiting for the compressor, and pictures waiting for the decompressor: a few frames,
-// so that a slow moment costs a dropped frame rather than memory.
+// so that a slow moment costs a dropped frame rather than memory. The buffer lets a picture go itself
+// (and counts it) before the queue would; the queues' own leak is only the bound behind that.
 constexpr guint64 kEncoderBacklog = 6;
 constexpr guint64 kDecoderBacklog = 6;
 // Raw pictures the compressor side keeps alive besides its backlog: the one being compressed and the
@@ -104,6 +105,9 @@ struct DelayBuffer::Impl {
     void video(GstSample* sample, GstBuffer* buffer);
     void audio(GstSample* sample, GstBuffer* buffer);
     void deliverDelayed(MediaKind kind, GstSample* sample);
+    // Queues a picture for the compressor or decompressor, or lets it go when the queue is full.
+    // Only the live source's video thread offers, so the level read cannot be outgrown meanwhile.
+    void offer(GstElement* queue, GstBuffer* picture, guint64 backlog);
 
     static GstFlowReturn onEncoded(GstAppSink* sink, gpointer data);
     static GstFlowReturn onDecoded(GstAppSink* sink, gpointer data);
@@ -143,6 +147,7 @@ struct DelayBuffer::Impl {
     std::atomic<bool> enabled{false};
     std::atomic<int> quality{kMaxQuality};
     std::atomic<qint64> pictures{0};  // compressed and kept since switched on
+    std::atomic<qint64> dropped{0};   // let go since switched on, the compressor or decompressor behind
 
     std::mutex codecMutex;
     std::shared_ptr<Codec> codec;
@@ -154,6 +159,7 @@ struct DelayBuffer::Impl {
 
 void DelayBuffer::Impl::enable() {
     pictures = 0;
+    dropped = 0;
     {
         RingChange change(*this);
         applyMemoryLimit();
@@ -320,9 +326,18 @@ void DelayBuffer::Impl::deliverDelayed(MediaKind kind, GstSample* sample) {
     hub->deliver(kind, sample, Feed::Delayed);
 }
 
+void DelayBuffer::Impl::offer(GstElement* queue, GstBuffer* picture, guint64 backlog) {
+    if (gst_app_src_get_current_level_buffers(GST_APP_SRC(queue)) >= backlog) {
+        gst_buffer_unref(picture);
+        dropped.fetch_add(1);
+        return;
+    }
+    gst_app_src_push_buffer(GST_APP_SRC(queue), picture);
+}
+
 void DelayBuffer::Impl::video(GstSample* sample, GstBuffer* buffer) {
     std::shared_ptr<Codec> c = codecFor(gst_sample_get_caps(sample));
-    if (c) gst_app_src_push_buffer(GST_APP_SRC(c->encodeIn.get()), gst_buffer_ref(buffer));
+    if (c) offer(c->encodeIn.get(), gst_buffer_ref(buffer), kEncoderBacklog);
 
     const GstClockTime now = GST_BUFFER_PTS(buffer);
     const GstClockTime delay = effectiveDelay();
@@ -344,7 +359,7 @@ void DelayBuffer::Impl::video(GstSample* sample, GstBuffer* buffer) {
     GST_BUFFER_PTS(jpeg) = now;
     GST_BUFFER_DTS(jpeg) = GST_CLOCK_TIME_NONE;
     GST_BUFFER_DURATION(jpeg) = GST_BUFFER_DURATION(buffer);
-    gst_app_src_push_buffer(GST_APP_SRC(c->decodeIn.get()), jpeg);
+    offer(c->decodeIn.get(), jpeg, kDecoderBacklog);
 }
 
 void DelayBuffer::Impl::audio(GstSample* sample, GstBuffer* buffer) {
@@ -449,6 +464,7 @@ bool DelayBuffer::apply(const QString& name, const QString& value) {
 std::optional<QString> DelayBuffer::reading(const QString& name) const {
     if (name == QLatin1String(kPropDelayAvailable)) return QString::number(available(), 'f', 2);
     if (name == QLatin1String(kPropStatDelayPictures)) return QString::number(d_->pictures.load());
+    if (name == QLatin1String(kPropStatDelayDropped)) return QString::number(d_->dropped.load());
     if (name == QLatin1String(kPropDelayTime) && d_->enabled) return QString::number(std::llround(delay()));
     return std::nullopt;
 }

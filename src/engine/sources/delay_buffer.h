@@ -34,7 +34,8 @@ public:
 
     // Acts on an "object::mdelay." property just set. Returns false for a value it refuses.
     bool apply(const QString& name, const QString& value);
-    // The answer to a reading ("available", and "time" while on); nothing for the stored value.
+    // The answer to a reading ("available", the pictures kept and let go, and "time" while on);
+    // nothing for the stored value.
     std::optional<QString> reading(const QString& name) const;
 
     // Seconds of the past held; the delay in effect (the one asked for, within what is held).

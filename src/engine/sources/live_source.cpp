@@ -377,7 +377,8 @@ bool LiveSource::propertyChanged(const QString& name, const QString& value) {
 
 std::optional<QString> LiveSource::computedProperty(const QString& name) const {
     if (name == QLatin1String(kPropStatVideoFrames)) return QString::number(d_->videoFrames.load());
-    if (name.startsWith(QLatin1String(kPropDelayPrefix)) || name == QLatin1String(kPropStatDelayPictures))
+    if (name.startsWith(QLatin1String(kPropDelayPrefix)) || name == QLatin1String(kPropStatDelayPictures) ||
+        name == QLatin1String(kPropStatDelayDropped))
         return d_->delay.reading(name);
     return std::nullopt;
 }

@@ -48,6 +48,10 @@ inline constexpr const char* kPropDelayMaxLength = "object::mdelay.max_length";
 // A reading: the pictures the delay buffer has compressed and kept since it went on. Fewer than the
 // source captured meanwhile when the compressor could not keep up (the ring then holds fewer moments).
 inline constexpr const char* kPropStatDelayPictures = "stat::delay_pictures";
+// A reading: the pictures the delay buffer has let go since it went on because its compressor or
+// decompressor could not keep up. A live picture let go leaves its moment out of the ring (the picture
+// beside it is delivered in its place); a past picture let go is missing from the delayed output.
+inline constexpr const char* kPropStatDelayDropped = "stat::delay_dropped";
 
 // Raised, with a sentence for the operator, when the device in use stops delivering while the source
 // runs (a USB capture unplugged, a driver gone): the source goes on at once on the built-in test
