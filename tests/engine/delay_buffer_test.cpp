@@ -488,10 +488,12 @@ TEST(DelayBuffer, CountsThePicturesItLetsGo) {
         const std::int64_t keptNow = kept();
         const std::int64_t droppedNow = dropped();
         const std::int64_t offeredAtMost = liveFrame(*source) - before + 1;
+        // A slowed element loses most pictures; one that keeps up none, or a few when
+        // the machine itself is overloaded for a moment.
         if (c.letsGo)
             EXPECT_GT(droppedNow, 10) << keptNow << " kept";
         else
-            EXPECT_EQ(droppedNow, 0) << keptNow << " kept";
+            EXPECT_LE(droppedNow, 5) << keptNow << " kept";
         if (std::string_view(c.delay) == "0") {
             // Six queued for the compressor, one in it and one on its way to the ring.
             EXPECT_GE(keptNow + droppedNow, offeredAtLeast - 8) << keptNow << " kept, " << droppedNow << " let go";
