@@ -1,7 +1,8 @@
 #pragma once
 // In a sanitizer build, leaks of process-wide caches that system libraries keep until exit (font
 // configuration, the sound server client, GLib's type system, codec tables) are not the program's
-// and would hide its own. Include in exactly one file of each executable.
+// and would hide its own. Undefined behaviour stops the process with its stack, as a memory error
+// does, so that a test run cannot pass over a report. Include in exactly one file of each executable.
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() {
@@ -15,4 +16,6 @@ extern "C" const char* __lsan_default_suppressions() {
            // output devices are first listed; no frame of the program is on its stack.
            "leak:__vasprintf_internal\n";
 }
+
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 #endif
