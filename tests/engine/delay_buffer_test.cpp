@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <ostream>
@@ -29,6 +28,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "engine/consumers/preview_widget.h"
 #include "engine/consumers/writer.h"
 #include "engine/sources/live_source.h"
+#include "slow_elements.h"
 #include "support/frame_stamp.h"
 #include "support/media_fixtures.h"
 #include "support/wait.h"
@@ -37,6 +37,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 using engine_testing::makeTestSource;
+using engine_testing::SlowElements;
 using testing_support::fileStamps;
 using testing_support::runTool;
 using testing_support::waitUntil;
@@ -414,48 +415,6 @@ TEST(DelayBuffer, FullDiskShortensTheBufferAndStopsNothing) {
     EXPECT_GE(fileSeconds(dir.filePath("while_full.avi")), written + 5.0);
 }
 
-// The element whose input is slowed (by a wait on each picture it takes) and the wait, in ms.
-std::atomic<const char*> slowedFactory{nullptr};
-std::atomic<int> slowedMs{0};
-
-gboolean slowDownElement(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
-    auto* element = GST_ELEMENT(g_value_get_object(&params[1]));
-    GstElementFactory* factory = gst_element_get_factory(element);
-    const char* slowed = slowedFactory.load();
-    if (factory == nullptr || slowed == nullptr || g_strcmp0(GST_OBJECT_NAME(factory), slowed) != 0) return TRUE;
-    GstPad* pad = gst_element_get_static_pad(element, "sink");
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad*, GstPadProbeInfo*, gpointer) {
-            if (const int ms = slowedMs.load(); ms > 0) g_usleep(static_cast<gulong>(ms) * 1000);
-            return GST_PAD_PROBE_OK;
-        },
-        nullptr, nullptr);
-    gst_object_unref(pad);
-    return TRUE;
-}
-
-// Slows the given element of every pipeline built while it lives, and stops slowing when it goes.
-class SlowElements {
-public:
-    SlowElements(const char* factory, int ms) : signal_(g_signal_lookup("element-added", GST_TYPE_BIN)) {
-        slowedFactory = factory;
-        slowedMs = ms;
-        hook_ = g_signal_add_emission_hook(signal_, 0, &slowDownElement, nullptr, nullptr);
-    }
-    ~SlowElements() {
-        g_signal_remove_emission_hook(signal_, hook_);
-        slowedMs = 0;
-        slowedFactory = nullptr;
-    }
-    SlowElements(const SlowElements&) = delete;
-    SlowElements& operator=(const SlowElements&) = delete;
-
-private:
-    guint signal_;
-    gulong hook_ = 0;
-};
-
 // A compressor or decompressor that falls behind costs pictures, and the buffer counts each one it
 // lets go; one that keeps up lets none go. With no delay every live picture offered is either kept
 // or counted as let go, but for the few still queued.
@@ -496,7 +455,8 @@ TEST(DelayBuffer, CountsThePicturesItLetsGo) {
             EXPECT_LE(droppedNow, 5) << keptNow << " kept";
         if (std::string_view(c.delay) == "0") {
             // Six queued for the compressor, one in it and one on its way to the ring.
-            EXPECT_GE(keptNow + droppedNow, offeredAtLeast - 8) << keptNow << " kept, " << droppedNow << " let go";
+            EXPECT_GE(keptNow + droppedNow, offeredAtLeast - 8)
+                << keptNow << " kept, " << droppedNow << " let go";
             EXPECT_LE(keptNow + droppedNow, offeredAtMost) << keptNow << " kept, " << droppedNow << " let go";
         }
     }

@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,6 +25,7 @@
 #include "engine/consumers/preview.h"
 #include "engine/consumers/writer_config.h"
 #include "engine/core/error.h"
+#include "slow_elements.h"
 #include "support/media_fixtures.h"
 #include "support/wait.h"
 #include "test_sources.h"
@@ -213,26 +213,6 @@ TEST(Writer, PreviewOfTheSameSourceKeepsItsFrames) {
     EXPECT_EQ(preview.state(), engine::kStateRunning);
 }
 
-// While set, every picture entering an H.264 encoder made anywhere in the process waits 100 ms: an
-// encoder at a third of the source's pace.
-std::atomic<bool> encodersSlowed{false};
-
-gboolean slowDownEncoders(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
-    auto* element = GST_ELEMENT(g_value_get_object(&params[1]));
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory == nullptr || g_strcmp0(GST_OBJECT_NAME(factory), "x264enc") != 0) return TRUE;
-    GstPad* pad = gst_element_get_static_pad(element, "sink");
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad*, GstPadProbeInfo*, gpointer) {
-            if (encodersSlowed) g_usleep(100 * 1000);
-            return GST_PAD_PROBE_OK;
-        },
-        nullptr, nullptr);
-    gst_object_unref(pad);
-    return TRUE;
-}
-
 TEST(Writer, AnEncoderThatFallsBehindNeverHoldsUpTheProducer) {
     // The producer's own thread hands each buffer to the file: an encoder slower than the source must
     // cost the file pictures, never the producer or its other consumers their pace.
@@ -243,13 +223,11 @@ TEST(Writer, AnEncoderThatFallsBehindNeverHoldsUpTheProducer) {
     const auto frames = [&] { return live.previewFrames(); };
     ASSERT_TRUE(waitUntil([&] { return frames() >= 5; }));
 
-    const guint added = g_signal_lookup("element-added", GST_TYPE_BIN);
-    const gulong hook = g_signal_add_emission_hook(added, 0, &slowDownEncoders, nullptr, nullptr);
-    encodersSlowed = true;
+    // Every picture entering the H.264 encoder waits 100 ms: an encoder at a third of the source's pace.
+    std::optional<engine_testing::SlowElements> slowed(std::in_place, "x264enc", 100);
     engine::Writer writer;
     writer.setOutput(dir.filePath("slow.avi"), QString());
     writer.start(source.get());
-    g_signal_remove_emission_hook(added, hook);
     const auto received = [&] { return writer.property(engine::kPropStatVideoFrames).toLongLong(); };
     ASSERT_TRUE(waitUntil([&] { return received() >= 5; }, 10000));
     const auto previewAt = frames();
@@ -259,7 +237,7 @@ TEST(Writer, AnEncoderThatFallsBehindNeverHoldsUpTheProducer) {
     const bool arrived = waitUntil([&] { return received() >= receivedAt + 120; }, 20000);
     const double seconds = clock.elapsed() / 1000.0;
     const qint64 written = writer.property(engine::kPropStatVideoFramesWritten).toLongLong();
-    encodersSlowed = false;
+    slowed.reset();
     ASSERT_TRUE(arrived) << "the writer received " << received() - receivedAt << " pictures in " << seconds
                          << " s";
     // 120 pictures reached the writer at the source's pace, and the preview kept pace beside it
