@@ -195,22 +195,19 @@ TEST(Writer, UnwritableFileThrowsNamingIt) {
 TEST(Writer, PreviewOfTheSameSourceKeepsItsFrames) {
     QTemporaryDir dir;
     engine_testing::PreviewedTestSource live;
-    auto& source = live.source;
-    engine::Preview& preview = live.preview;
-    const auto frames = [&] { return live.previewFrames(); };
-    ASSERT_TRUE(waitUntil([&] { return frames() >= 5; }));
+    ASSERT_TRUE(waitUntil([&] { return live.previewFrames() >= 5; }));
 
     engine::Writer writer;
     writer.setOutput(dir.filePath("with_preview.avi"), QString());
-    writer.start(source.get());
-    const auto atStart = frames();
+    writer.start(live.source.get());
+    const auto atStart = live.previewFrames();
     ASSERT_TRUE(waitUntil([&] { return videoTime(writer) >= 1.0; }, 10000));
     // About 30 frames a second reach the preview while the writer records (allow for a busy machine).
-    EXPECT_GE(frames(), atStart + 15);
+    EXPECT_GE(live.previewFrames(), atStart + 15);
     writer.close();
-    const auto atClose = frames();
-    ASSERT_TRUE(waitUntil([&] { return frames() >= atClose + 10; }));
-    EXPECT_EQ(preview.state(), engine::kStateRunning);
+    const auto atClose = live.previewFrames();
+    ASSERT_TRUE(waitUntil([&] { return live.previewFrames() >= atClose + 10; }));
+    EXPECT_EQ(live.preview.state(), engine::kStateRunning);
 }
 
 TEST(Writer, AnEncoderThatFallsBehindNeverHoldsUpTheProducer) {
@@ -218,19 +215,16 @@ TEST(Writer, AnEncoderThatFallsBehindNeverHoldsUpTheProducer) {
     // cost the file pictures, never the producer or its other consumers their pace.
     QTemporaryDir dir;
     engine_testing::PreviewedTestSource live;
-    auto& source = live.source;
-    engine::Preview& preview = live.preview;
-    const auto frames = [&] { return live.previewFrames(); };
-    ASSERT_TRUE(waitUntil([&] { return frames() >= 5; }));
+    ASSERT_TRUE(waitUntil([&] { return live.previewFrames() >= 5; }));
 
     // Every picture entering the H.264 encoder waits 100 ms: an encoder at a third of the source's pace.
     std::optional<engine_testing::SlowElements> slowed(std::in_place, "x264enc", 100);
     engine::Writer writer;
     writer.setOutput(dir.filePath("slow.avi"), QString());
-    writer.start(source.get());
+    writer.start(live.source.get());
     const auto received = [&] { return writer.property(engine::kPropStatVideoFrames).toLongLong(); };
     ASSERT_TRUE(waitUntil([&] { return received() >= 5; }, 10000));
-    const auto previewAt = frames();
+    const auto previewAt = live.previewFrames();
     const auto receivedAt = received();
     QElapsedTimer clock;
     clock.start();
@@ -243,12 +237,12 @@ TEST(Writer, AnEncoderThatFallsBehindNeverHoldsUpTheProducer) {
     // 120 pictures reached the writer at the source's pace, and the preview kept pace beside it
     // (bounds allow for a busy machine)...
     EXPECT_LT(seconds, 7.0);
-    EXPECT_GE(frames() - previewAt, static_cast<unsigned long long>(seconds * 29.97 / 2));
+    EXPECT_GE(live.previewFrames() - previewAt, static_cast<unsigned long long>(seconds * 29.97 / 2));
     // ...while the encoder fell further behind than the file's queue holds.
     EXPECT_LT(written + 45, received()) << "the encoder kept up, or the producer waited for it";
     writer.close();
     EXPECT_EQ(writer.state(), engine::kStateClosed);
-    EXPECT_EQ(preview.state(), engine::kStateRunning);
+    EXPECT_EQ(live.preview.state(), engine::kStateRunning);
     // The file holds what the encoder took, whole; the frame rate lock repeated pictures for the rest.
     const Probe file = probe(dir.filePath("slow.avi"));
     ASSERT_TRUE(file.ok);

@@ -128,7 +128,6 @@ void ConsumerCore::close() {
 }
 
 void ConsumerCore::forgetOwner() {
-    beforeStop_ = nullptr;
     std::lock_guard lock(reportMutex_);
     reporter_ = nullptr;
 }
@@ -260,7 +259,6 @@ void ConsumerCore::teardown() {
         audioCaps_.reset();
     }
     if (!pipeline_) return;
-    if (beforeStop_) beforeStop_();
     pipeline_.stop();
 }
 

@@ -82,12 +82,8 @@ public:
     // returns. Throws Error when it cannot be built or started.
     void start(std::shared_ptr<ProducerHub> hub);
     void close();
-    // Called on the user-interface thread just before the pipeline of an arm is stopped, for an owner
-    // whose builder's elements may hold the streaming threads (a writer waiting for its encoder). Set
-    // before start().
-    void setBeforeStop(std::function<void()> beforeStop) { beforeStop_ = std::move(beforeStop); }
-    // Drops the reporter and the stop notice; the owner calls it (on the user-interface thread) before
-    // it goes, as a delivery in flight may still hold the core.
+    // Drops the reporter; the owner calls it (on the user-interface thread) before it goes, as a
+    // delivery in flight may still hold the core. A receiver is never called once close() returned.
     void forgetOwner();
 
     // A preview follows its producer's choice between real time and delayed pictures; set before
@@ -122,7 +118,6 @@ private:
     const Preparer prepare_;
     const Receiver receive_;
     const Queues queues_;
-    std::function<void()> beforeStop_;
 
     // Guards what push() uses, against rebuilds and close on the user-interface thread.
     std::mutex mutex_;
