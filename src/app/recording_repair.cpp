@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -72,15 +73,17 @@ QString RecordingRepair::repair(const QString& file, bool* repaired) {
 
 void RecordingRepair::start(const QStringList& files) {
     if (worker_.joinable()) return;
-    QStringList candidates;
-    for (const QString& file : files)
-        if (repairable(file) && QFileInfo(file).isFile() && !candidates.contains(file)) candidates << file;
-    if (candidates.isEmpty()) return;
-    worker_ = std::thread([this, candidates, self = QPointer<RecordingRepair>(this)] {
+    // Even the look at which files exist is the worker's: a catalogue of a hundred thousand clips
+    // costs as many file system calls, which the window must not wait for at start.
+    worker_ = std::thread([this, files, self = QPointer<RecordingRepair>(this)] {
         QStringList done;
         QStringList problems;
-        for (const QString& file : candidates) {
+        QSet<QString> seen;
+        for (const QString& file : files) {
             if (stopping_) break;
+            if (!repairable(file) || seen.contains(file)) continue;
+            seen.insert(file);
+            if (!QFileInfo(file).isFile()) continue;
             bool repaired = false;
             const QString why = repair(file, &repaired);
             if (repaired) done << QDir::toNativeSeparators(file);

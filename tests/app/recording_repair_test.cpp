@@ -87,10 +87,11 @@ TEST(RecordingRepair, TheThreadReportsWhatItRepairedForTheStatusBar) {
     ASSERT_TRUE(testing_support::makeCutRecording(cut, "avimux"));
     app::RecordingRepair repair;
     QSignalSpy finished(&repair, &app::RecordingRepair::finished);
-    repair.start({cut, dir.filePath("missing.avi"), dir.filePath("notes.txt"), QString()});
+    // Two clips may name one file: it is repaired once.
+    repair.start({cut, dir.filePath("missing.avi"), dir.filePath("notes.txt"), QString(), cut});
     ASSERT_TRUE(testing_support::waitUntil([&] { return finished.count() == 1; }, 60000));
     const QString text = finished.first().first().toString();
-    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(cut))) << text.toStdString();
+    EXPECT_EQ(text.count(QDir::toNativeSeparators(cut)), 1) << text.toStdString();
     EXPECT_FALSE(engine::lacksIndexOrLength(QFile::encodeName(cut).toStdString()));
 }
 
