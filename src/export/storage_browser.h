@@ -38,6 +38,8 @@ inline constexpr char kCopyingFormat[] = "Copiando %1 — %p%";  // %1: the file
 inline constexpr char kCopyFailed[] = "A cópia falhou.\n";
 inline constexpr char kStillRecording[] =
     "O arquivo %1 ainda está sendo gravado. Pare a gravação antes de copiá-lo.";
+inline constexpr char kDeleteWhileRecording[] =
+    "O arquivo %1 está sendo gravado agora e não pode ser deletado. Pare a gravação antes de deletá-lo.";
 inline constexpr char kBeingCopied[] =
     "O arquivo %1 está sendo copiado. Cancele a cópia ou aguarde o fim dela para deletá-lo.";
 inline constexpr char kCancelQuestion[] = "Cancelar a cópia de %1?";
@@ -61,8 +63,11 @@ public:
     // destination view on the stored destination root when that folder exists, otherwise on the
     // desktop ("rfDesktop"), and LabelDestino showing that root text.
     void showStartState();
-    // Re-reads the file list's folder, keeping the folder and, when it is still there, the pick.
+    // Re-reads the file list's folder, keeping the folder and, when it is still there, the pick; and
+    // the drive list, so that a disk mounted since shows.
     void refreshFileList();
+    // Reads the mounted drives again, keeping the one chosen when it is still there.
+    void refreshDrives();
 
     const QString& fileListFolder() const { return folder_; }
     // Full path of the file list's selected file; empty when none is selected.
@@ -121,6 +126,8 @@ private:
     QString destinationFolder_;
     int progressShift_ = 0;   // the bar holds 32-bit values: bytes are shifted down to fit
     bool following_ = false;  // the tree or drive list is being moved by the program
+    bool listing_ = false;    // the file list is being filled by the program
+    bool keyOnList_ = false;  // a key is being handled by the file list: its moves are picks
     bool destinationSortPending_ = false;
 };
 
