@@ -183,6 +183,12 @@ void StorageBrowser::refreshFileList() {
 }
 
 void StorageBrowser::refreshDrives() {
+    // The mount table is read at every refresh; the drives themselves (a look at each file system)
+    // only when it changed, so that a busy network share does not slow every refresh down.
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    const QByteArray mounts = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    if (!mounts.isEmpty() && mounts == mountTable_) return;
+    mountTable_ = mounts;
     const QList<Drive> drives = mountedDrives();
     if (drives.size() == drives_.size() &&
         std::equal(drives.cbegin(), drives.cend(), drives_.cbegin(),

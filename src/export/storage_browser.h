@@ -5,6 +5,7 @@
 // the user-interface thread. The copy itself runs on a worker (FileCopyJob), so the window never
 // waits for the disk; while it runs, the copy button cancels it.
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -117,6 +118,7 @@ private:
     catalogue::MediaInspector* inspector_;
     std::unique_ptr<catalogue::MediaInspector> ownInspector_;
     QList<Drive> drives_;
+    QByteArray mountTable_;                 // the system's mount table when the drives were last read
     QHash<QString, QString> driveFolders_;  // the last folder shown on each drive, by drive path
     QFileSystemModel* folderModel_;
     QStandardItemModel* fileModel_;
