@@ -108,6 +108,7 @@ struct AccessFile::Handle {
 
 AccessFile::AccessFile(const QString& path) : path_(path), handle_(std::make_unique<Handle>()) {
     const QFileInfo info(path);
+    if (info.isDir()) fail(QStringLiteral("%1 is a folder, not an Access file.").arg(path));
     if (!info.isFile()) fail(QStringLiteral("%1 does not exist.").arg(path));
     if (!info.isReadable()) fail(QStringLiteral("%1 cannot be read (no permission).").arg(path));
     handle_->mdb.reset(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));

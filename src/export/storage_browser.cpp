@@ -15,6 +15,8 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStyle>
@@ -79,10 +81,10 @@ StorageBrowser::StorageBrowser(app::Desk& desk, StorageTab* tab, catalogue::Medi
       folderModel_(new QFileSystemModel(this)),
       fileModel_(new QStandardItemModel(this)),
       destinationModel_(new QFileSystemModel(this)) {
-    // Drives: the mounted file systems an operator works with.
-    drives_ = mountedDrives();
-    for (const Drive& drive : drives_) tab_->DriveComboBox1()->addItem(drive.name, drive.path);
+    // Drives: the mounted file systems an operator works with, read again before the list opens.
+    refreshDrives();
     connect(tab_->DriveComboBox1(), &QComboBox::activated, this, &StorageBrowser::DriveComboBox1Change);
+    tab_->DriveComboBox1()->installEventFilter(this);
 
     // Folder tree: folders only, names only.
     folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
@@ -95,9 +97,21 @@ StorageBrowser::StorageBrowser(app::Desk& desk, StorageTab* tab, catalogue::Medi
                 if (!following_ && index.isValid()) setFolder(folderModel_->filePath(index));
             });
 
-    // File list: read when asked, not watched, as the operator's list of recordings.
+    // File list: read when asked, not watched, as the operator's list of recordings. A file reached
+    // with the keyboard is picked as a click picks it; delete acts only on the file picked last.
     tab_->FileListBoxIngest()->setModel(fileModel_);
     connect(tab_->FileListBoxIngest(), &QListView::clicked, this, &StorageBrowser::FileListBoxIngestClick);
+    tab_->FileListBoxIngest()->installEventFilter(this);
+    connect(tab_->FileListBoxIngest()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] {
+                if (listing_) return;
+                // Any other change (a mouse press, before its click picks) leaves no file armed for delete
+                // that the operator has not picked.
+                if (keyOnList_)
+                    FileListBoxIngestClick();
+                else
+                    desk_.setSelecaoIngest(false);
+            });
 
     // Destination view: the files of one folder, sorted, renamed in place, following the disk.
     destinationModel_->setFilter(QDir::Files | QDir::NoDotAndDotDot);
@@ -140,6 +154,7 @@ void StorageBrowser::showStartState() {
 }
 
 void StorageBrowser::refreshFileList() {
+    refreshDrives();
     // A folder that cannot be read just now (the program has no descriptor left) keeps the list it
     // showed: an empty list would tell the operator the recordings are gone.
     DIR* dir = ::opendir(QFile::encodeName(folder_).constData());
@@ -154,6 +169,7 @@ void StorageBrowser::refreshFileList() {
     QListView* list = tab_->FileListBoxIngest();
     const QModelIndexList picked = list->selectionModel()->selectedIndexes();
     const QString keep = picked.isEmpty() ? QString() : picked.first().data().toString();
+    const QScopedValueRollback listing(listing_, true);
     fileModel_->clear();
     const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     const QStringList names = QDir(folder_).entryList(QDir::Files | QDir::NoDotAndDotDot,
@@ -164,6 +180,27 @@ void StorageBrowser::refreshFileList() {
         fileModel_->appendRow(item);
         if (name == keep) list->setCurrentIndex(item->index());
     }
+}
+
+void StorageBrowser::refreshDrives() {
+    // The mount table is read at every refresh; the drives themselves (a look at each file system)
+    // only when it changed, so that a busy network share does not slow every refresh down.
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    const QByteArray mounts = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    if (!mounts.isEmpty() && mounts == mountTable_) return;
+    mountTable_ = mounts;
+    const QList<Drive> drives = mountedDrives();
+    if (drives.size() == drives_.size() &&
+        std::equal(drives.cbegin(), drives.cend(), drives_.cbegin(),
+                   [](const Drive& a, const Drive& b) { return a.name == b.name && a.path == b.path; }))
+        return;
+    drives_ = drives;
+    QComboBox* combo = tab_->DriveComboBox1();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const Drive& drive : drives_) combo->addItem(drive.name, drive.path);
+    // The list shows the drive of the folder shown, as before.
+    combo->setCurrentIndex(folder_.isEmpty() ? 0 : std::max(0, driveOf(drives_, folder_)));
 }
 
 QString StorageBrowser::selectedFile() const {
@@ -220,9 +257,12 @@ void StorageBrowser::BtDeletarIngestClick() {
         shell::mostraAviso(tab_, text(kBeingCopied).arg(name));
         return;
     }
-    // Silent on failure. The writer's open file is left alone: removing it would lose the
-    // recording while the writer goes on into a file no one can reach.
-    if (!name.isEmpty() && !isBeingRecorded(name)) QFile::remove(name);
+    // The writer's open file is left alone: removing it would lose the recording while the writer
+    // goes on into a file no one can reach. Other failures are silent.
+    if (!name.isEmpty() && isBeingRecorded(name))
+        shell::mostraAviso(tab_, text(kDeleteWhileRecording).arg(name));
+    else if (!name.isEmpty())
+        QFile::remove(name);
     tab_->FileListBoxIngest()->selectionModel()->clear();
     refreshFileList();
     desk_.setSelecaoIngest(false);
@@ -286,6 +326,14 @@ bool StorageBrowser::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tab_->ShellListViewIngest()) {
         if (event->type() == QEvent::Enter) ShellListViewIngestMouseEnter();
         if (event->type() == QEvent::FocusIn) ShellListViewIngestEnter();
+    } else if (watched == tab_->FileListBoxIngest()) {
+        // The list changes its selection while it handles the key, after this filter: the change
+        // knows it came from the keyboard by this flag.
+        if (event->type() == QEvent::KeyPress) keyOnList_ = true;
+        if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusOut) keyOnList_ = false;
+    } else if (watched == tab_->DriveComboBox1()) {
+        // A disk mounted since the list was read shows when the operator opens it.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) refreshDrives();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 // the user-interface thread. The copy itself runs on a worker (FileCopyJob), so the window never
 // waits for the disk; while it runs, the copy button cancels it.
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,8 @@ inline constexpr char kCopyingFormat[] = "Copiando %1 — %p%";  // %1: the file
 inline constexpr char kCopyFailed[] = "A cópia falhou.\n";
 inline constexpr char kStillRecording[] =
     "O arquivo %1 ainda está sendo gravado. Pare a gravação antes de copiá-lo.";
+inline constexpr char kDeleteWhileRecording[] =
+    "O arquivo %1 está sendo gravado agora e não pode ser deletado. Pare a gravação antes de deletá-lo.";
 inline constexpr char kBeingCopied[] =
     "O arquivo %1 está sendo copiado. Cancele a cópia ou aguarde o fim dela para deletá-lo.";
 inline constexpr char kCancelQuestion[] = "Cancelar a cópia de %1?";
@@ -61,8 +64,11 @@ public:
     // destination view on the stored destination root when that folder exists, otherwise on the
     // desktop ("rfDesktop"), and LabelDestino showing that root text.
     void showStartState();
-    // Re-reads the file list's folder, keeping the folder and, when it is still there, the pick.
+    // Re-reads the file list's folder, keeping the folder and, when it is still there, the pick; and
+    // the drive list, so that a disk mounted since shows.
     void refreshFileList();
+    // Reads the mounted drives again, keeping the one chosen when it is still there.
+    void refreshDrives();
 
     const QString& fileListFolder() const { return folder_; }
     // Full path of the file list's selected file; empty when none is selected.
@@ -112,6 +118,7 @@ private:
     catalogue::MediaInspector* inspector_;
     std::unique_ptr<catalogue::MediaInspector> ownInspector_;
     QList<Drive> drives_;
+    QByteArray mountTable_;                 // the system's mount table when the drives were last read
     QHash<QString, QString> driveFolders_;  // the last folder shown on each drive, by drive path
     QFileSystemModel* folderModel_;
     QStandardItemModel* fileModel_;
@@ -121,6 +128,8 @@ private:
     QString destinationFolder_;
     int progressShift_ = 0;   // the bar holds 32-bit values: bytes are shifted down to fit
     bool following_ = false;  // the tree or drive list is being moved by the program
+    bool listing_ = false;    // the file list is being filled by the program
+    bool keyOnList_ = false;  // a key is being handled by the file list: its moves are picks
     bool destinationSortPending_ = false;
 };
 

@@ -66,6 +66,10 @@ TEST(CliImportMdb, NeedsBothPathsAndSaysWhyNothingWasImported) {
          {"--import-mdb", "/nonexistent/old.mdb", "/nonexistent/new.mdb"},
          1,
          "Nothing imported. /nonexistent/old.mdb does not exist.\n"},
+        {"a folder given for the Access file",
+         {"--import-mdb", "/tmp", "/nonexistent/new.mdb"},
+         1,
+         "Nothing imported. /tmp is a folder, not an Access file.\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();

@@ -222,7 +222,7 @@ TEST(AccessFile, RefusesWhatIsNotAnAccessFile) {
     } cases[] = {
         {"missing", dir.filePath("gone.mdb"), "does not exist"},
         {"not Access", text, "is not an Access database file"},
-        {"a folder", dir.path(), "does not exist"},
+        {"a folder", dir.path(), "is a folder, not an Access file"},
     };
     for (const Case& c : cases) {
         try {

@@ -249,13 +249,18 @@ TEST(Player, EndOfFileIsRaisedOnceAtTheEndOrTheOutPoint) {
         // Playback starts at the in point, and positions count from the start of the file.
         ASSERT_TRUE(waitUntil([&] { return desk.position() > 0.0; }));
         EXPECT_GE(desk.position(), row.in - kFrame);
+        EXPECT_FALSE(desk.player.atEnd());
         ASSERT_TRUE(waitUntil([&] { return desk.events->count(engine::kEventEof) > 0; }, 6000));
         const Event eof = desk.events->last(engine::kEventEof);
         EXPECT_EQ(eof.cookie, kPlayerCookie);
         EXPECT_EQ(eof.name, "EOF");
         EXPECT_NEAR(desk.position(), row.end, 3 * kFrame);
         EXPECT_EQ(desk.player.state(), engine::kStatePaused);
+        EXPECT_TRUE(desk.player.atEnd()) << "known to be at the end once the end is told";
         EXPECT_FALSE(waitUntil([&] { return desk.events->count(engine::kEventEof) > 1; }, 300));
+        // Moved back, it is no longer at the end.
+        ASSERT_TRUE(desk.player.setPosition(0, row.in));
+        EXPECT_FALSE(desk.player.atEnd());
     }
 }
 

@@ -14,7 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,6 +38,7 @@
 #include "engine/sources/live_source.h"
 #include "playback/player_controller.h"
 #include "playback/player_panel.h"
+#include "shell/funcoes.h"
 #include "shell/level_bar.h"
 #include "shell/settings_store.h"
 #include "storage_fixture.h"
@@ -216,6 +219,14 @@ protected:
     QStringList hiddenLeftovers() const {
         return QDir(storage()).entryList({".*.part"}, QDir::Files | QDir::Hidden);
     }
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    QStringList cutStatuses() const {
+        return statuses.filter(QString::fromUtf8("Exportação interrompida em "));
+    }
+    QStringList doneStatuses() const { return statuses.filter(QString::fromUtf8("Exportação concluída")); }
 
     static inline QTemporaryDir* media_ = nullptr;
     static inline QString longClip_;
@@ -432,45 +443,254 @@ TEST_F(ClipExportTest, AnEarlierFileIsReplacedOnlyByAWholeExport) {
         }
         const QString exported = target("earlier.avi");
         const QByteArray earlier(64 * 1024, 'e');
-        {
-            QFile old(exported);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            ASSERT_EQ(old.write(earlier), earlier.size());
-        }
+        ASSERT_TRUE(storage_testing::writeFile(exported, earlier));
         dialogs.clear();
+        statuses.clear();
         play("00000001");
         markAt(0, 15);
-        markAt(1, 200);  // six seconds of sound and picture: more than the RAM disk holds
+        // One second, or six seconds of sound and picture: more than the RAM disk holds.
+        markAt(1, row.fullDisk ? 200 : 45);
         dialogs.answerPath(exported);
         panel.BtExportar()->click();
         if (!row.fullDisk) {
             // While it is written the earlier file is still there, whole.
-            QFile old(exported);
-            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-            EXPECT_EQ(old.readAll(), earlier);
-            old.close();
-            ASSERT_TRUE(waitUntil(
-                [&] { return writer.property(engine::kPropStatVideoTime).toDouble() > 0.5; }, 5000));
-            controller->BtStopClick();
+            EXPECT_EQ(bytesOf(exported), earlier);
+            // The player's end of file ends it, whole.
             ASSERT_TRUE(exportEnded());
             EXPECT_TRUE(dialogs.messages().isEmpty());
+            EXPECT_EQ(doneStatuses(), QStringList{QString::fromUtf8("Exportação concluída: ") + exported});
+            EXPECT_TRUE(cutStatuses().isEmpty()) << cutStatuses().join('|').toStdString();
             const std::vector<int> numbers = frameNumbers(exported);
             ASSERT_FALSE(numbers.empty());
             EXPECT_NEAR(numbers.front(), 15, 1);
+            EXPECT_NEAR(numbers.back(), 44, 1);
         } else {
             ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 15000)) << "no message";
             EXPECT_TRUE(dialogs.messages().front().text.contains(exported))
                 << dialogs.messages().front().text.toStdString();
             EXPECT_EQ(writer.state(), engine::kStateClosed) << "the export is over";
             EXPECT_TRUE(exporter->exportFile().isEmpty());
-            QFile old(exported);
-            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-            EXPECT_EQ(old.readAll(), earlier) << "the earlier file is as it was";
+            EXPECT_EQ(bytesOf(exported), earlier) << "the earlier file is as it was";
+            EXPECT_TRUE(doneStatuses().isEmpty());
+            ASSERT_EQ(cutStatuses().size(), 1);
+            EXPECT_TRUE(cutStatuses().front().endsWith(exported + QString::fromUtf8(" ficou como estava")))
+                << cutStatuses().front().toStdString();
             controller->BtStopClick();
         }
         EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(',').toStdString();
         QFile::remove(exported);
     }
+}
+
+// PLAY or STOP in the middle of an export: the status bar says it was cut short and where, an earlier
+// file of that name stays whole, and what was written takes the name only where none stood. Whether
+// the desk or the export hears the close first makes no difference.
+TEST_F(ClipExportTest, AnExportCutShortSaysWhereAndNeverReplacesAnEarlierFile) {
+    enum class Cut { Stop, Play };
+    struct Row {
+        const char* name;
+        Cut cut;
+        bool earlier;      // a file of that name stood before the export
+        bool exportFirst;  // the export hears the close before the desk closes the writer
+    } rows[] = {
+        {"STOP over an earlier file", Cut::Stop, true, false},
+        {"STOP where no file stood", Cut::Stop, false, false},
+        {"PLAY over an earlier file", Cut::Play, true, false},
+        {"PLAY where no file stood", Cut::Play, false, false},
+        // The desk's own slot goes last from here on.
+        {"STOP over an earlier file, the export hearing it first", Cut::Stop, true, true},
+        {"STOP where no file stood, the export hearing it first", Cut::Stop, false, true},
+    };
+    const QString exported = target("cut.mkv");
+    const QByteArray earlier(32 * 1024, 'e');
+    const QString length = shell::formataTempo((200 - 15) / kFps);
+    bool reordered = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.exportFirst && !reordered) {
+            reordered = true;
+            QObject::disconnect(&desk, &app::Desk::exportCloseRequested, &desk, nullptr);
+            QObject::connect(&desk, &app::Desk::exportCloseRequested, &desk, [this] {
+                if (writer.state() != engine::kStateClosed) writer.close();
+            });
+        }
+        QFile::remove(exported);
+        if (row.earlier) {
+            ASSERT_TRUE(storage_testing::writeFile(exported, earlier));
+        }
+        play("00000001");
+        markAt(0, 15);
+        markAt(1, 200);
+        statuses.clear();
+        dialogs.answerPath(exported);
+        panel.BtExportar()->click();
+        ASSERT_EQ(writer.state(), engine::kStateRunning);
+        ASSERT_TRUE(
+            waitUntil([&] { return writer.property(engine::kPropStatVideoTime).toDouble() > 1.0; }, 10000));
+        if (row.cut == Cut::Stop)
+            controller->BtStopClick();
+        else
+            controller->BtPlayClick();
+        EXPECT_EQ(writer.state(), engine::kStateClosed);
+        EXPECT_TRUE(exporter->exportFile().isEmpty());
+        EXPECT_TRUE(doneStatuses().isEmpty()) << doneStatuses().join('|').toStdString();
+        ASSERT_EQ(cutStatuses().size(), 1) << statuses.join('|').toStdString();
+        const QString said = cutStatuses().front();
+        // "Exportação interrompida em <time written> de <segment length>: <what became of the file>"
+        const QRegularExpressionMatch at =
+            QRegularExpression(
+                QString::fromUtf8("^Exportação interrompida em (\\d\\d):(\\d\\d):(\\d\\d):(\\d\\d) de ") +
+                QRegularExpression::escape(length) + ": ")
+                .match(said);
+        ASSERT_TRUE(at.hasMatch()) << said.toStdString();
+        const double writtenAt = at.captured(1).toInt() * 3600 + at.captured(2).toInt() * 60 +
+                                 at.captured(3).toInt() + at.captured(4).toInt() / 30.0;
+        EXPECT_GE(writtenAt, 1.0);
+        EXPECT_LT(writtenAt, (200 - 15) / kFps - 0.5);
+        if (row.earlier) {
+            EXPECT_TRUE(said.endsWith(exported + QString::fromUtf8(" ficou como estava")))
+                << said.toStdString();
+            EXPECT_EQ(bytesOf(exported), earlier) << "the earlier file is whole";
+        } else {
+            EXPECT_TRUE(said.endsWith(QString::fromUtf8("o trecho exportado ficou em ") + exported))
+                << said.toStdString();
+            const std::vector<int> numbers = frameNumbers(exported);
+            ASSERT_FALSE(numbers.empty());
+            EXPECT_NEAR(numbers.front(), 15, 1);
+            // The file holds what the status bar says was written.
+            EXPECT_NEAR(numbers.size() / kFps, writtenAt, 3.0 / kFps) << numbers.size() << " pictures";
+        }
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(',').toStdString();
+        if (row.cut == Cut::Play) controller->BtStopClick();
+    }
+}
+
+// The media file of a catalogued clip (by whatever path it is reached, and also when it is missing)
+// and the file being recorded are refused as targets, naming the clip or the recording; nothing is
+// written and nothing plays into the writer.
+TEST_F(ClipExportTest, ACataloguedClipsFileAndTheRecordingAreNeverReplaced) {
+    const QString clipFile = target("00000103.mp4");
+    ASSERT_TRUE(QFile::copy(shortClip_, clipFile));
+    const QByteArray clipBytes = bytesOf(clipFile);
+    file.addClip("00000103", "VT", clipFile);
+    file.addClip("00000104", "VT", target("00000104.avi"));  // its file is gone
+    const QString recording = target("00000105.avi");
+    ASSERT_TRUE(storage_testing::writeFile(recording, "growing"));
+    desk.setArquivoGravacao(recording);
+    desk.setRecording(true);
+    const QString link = out.filePath("StorageLink");
+    ASSERT_TRUE(QFile::link(storage(), link));
+    struct Row {
+        const char* name;
+        QString path;
+        QString said;  // besides the path
+    } rows[] = {
+        {"a clip's file", clipFile, "clipe 00000103"},
+        {"the same file through a linked folder", link + "/00000103.mp4", "clipe 00000103"},
+        {"the same file by a path with a dot", storage() + "/./00000103.mp4", "clipe 00000103"},
+        {"a missing file a clip names", target("00000104.avi"), "clipe 00000104"},
+        {"the file being recorded", recording, QString::fromUtf8("está sendo gravado agora")},
+    };
+    play("00000001");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.clear();
+        statuses.clear();
+        panel.BtExportar()->setEnabled(true);
+        dialogs.answerPath(row.path);
+        panel.BtExportar()->click();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const QString message = dialogs.messages().front().text;
+        EXPECT_TRUE(message.contains(row.path)) << message.toStdString();
+        EXPECT_TRUE(message.contains(row.said)) << message.toStdString();
+        EXPECT_EQ(writer.state(), engine::kStateClosed);
+        EXPECT_TRUE(exporter->exportFile().isEmpty());
+        EXPECT_TRUE(doneStatuses().isEmpty());
+        EXPECT_TRUE(hiddenLeftovers().isEmpty());
+    }
+    EXPECT_EQ(bytesOf(clipFile), clipBytes);
+    EXPECT_EQ(bytesOf(recording), QByteArray("growing"));
+    EXPECT_FALSE(QFileInfo::exists(target("00000104.avi")));
+
+    // Once the recording is over its file is an ordinary one: a whole export replaces it.
+    desk.setRecording(false);
+    markAt(0, 10);
+    markAt(1, 25);
+    dialogs.clear();
+    dialogs.answerPath(recording);
+    panel.BtExportar()->click();
+    ASSERT_TRUE(exportEnded());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    const std::vector<int> numbers = frameNumbers(recording);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_NEAR(numbers.front(), 10, 1);
+}
+
+// The program killed in the middle of an export: nothing takes the chosen name (an earlier file stays
+// as it was), and the temporary it left is removed when the export comes up again. The export runs in
+// a second copy of this test program, killed outright.
+TEST_F(ClipExportTest, AnExportKilledMidwayLeavesNoFileUnderItsNameAndItsLeftoverGoes) {
+    const QString exported = target("killed.mkv");
+    const QByteArray earlier(16 * 1024, 'e');
+    for (const bool stood : {true, false}) {
+        SCOPED_TRACE(stood ? "an earlier file stood" : "no file stood");
+        QFile::remove(exported);
+        if (stood) {
+            ASSERT_TRUE(storage_testing::writeFile(exported, earlier));
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VARNEL_KILLED_EXPORT_TARGET", exported);
+        // What the child makes for itself stays under this test's folder.
+        const QString childTemp = out.filePath("child-tmp");
+        QDir().mkpath(childTemp);
+        environment.insert("TMPDIR", childTemp);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_filter=ClipExportTest.DISABLED_ExportsUntilKilled", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QString temporary;
+        const bool growing = waitUntil(
+            [&] {
+                const QStringList parts =
+                    QDir(storage()).entryList({".killed.mkv.export-*.part"}, QDir::Files | QDir::Hidden);
+                if (parts.size() != 1) return false;
+                temporary = QDir(storage()).filePath(parts.front());
+                return QFileInfo(temporary).size() > 64 * 1024;
+            },
+            90000);
+        ASSERT_EQ(child.state(), QProcess::Running) << "the child ended by itself";
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(growing) << "the child never exported";
+        if (stood)
+            EXPECT_EQ(bytesOf(exported), earlier);
+        else
+            EXPECT_FALSE(QFileInfo::exists(exported));
+        EXPECT_TRUE(QFileInfo::exists(temporary)) << "killed, it cleaned nothing";
+
+        // The next start of the export cleans up after it.
+        { exporting::ClipExport restarted(desk, nullptr, {}, nullptr); }
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(',').toStdString();
+        if (stood) {
+            EXPECT_EQ(bytesOf(exported), earlier);
+        }
+        QDir(childTemp).removeRecursively();
+    }
+}
+
+// The second copy of the test above: exports the long clip to the file it is given and waits to be
+// killed.
+TEST_F(ClipExportTest, DISABLED_ExportsUntilKilled) {
+    const QString exported = qEnvironmentVariable("VARNEL_KILLED_EXPORT_TARGET");
+    ASSERT_FALSE(exported.isEmpty());
+    play("00000001");
+    dialogs.answerPath(exported);
+    exporter->BtExportarClick();  // the whole clip: no cues, so the button is off
+    ASSERT_EQ(writer.state(), engine::kStateRunning);
+    waitUntil([] { return false; }, 60000);
 }
 
 }  // namespace

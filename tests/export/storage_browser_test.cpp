@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 #include "catalogue/catalogue_fixture.h"
 #include "catalogue/clip_row_delegate.h"
@@ -239,6 +241,7 @@ TEST_F(StorageBrowserTest, DeleteRemovesOnlyAPickedFileSilently) {
         const char* name;
         std::function<void(StorageRig&)> prepare;
         bool removed;
+        bool refusedAsRecording = false;
     };
     const QString name = "00000003.avi";
     const Case cases[] = {
@@ -250,6 +253,12 @@ TEST_F(StorageBrowserTest, DeleteRemovesOnlyAPickedFileSilently) {
              r.desk.setArquivoGravacao(r.storagePath(name));
              r.desk.setRecording(true);
              r.pick(name);
+         },
+         false, true},
+        {"picked, then another file reached by a mouse press that made no click",
+         [&](StorageRig& r) {
+             r.pick(name);
+             r.select("other.avi");
          },
          false},
         {"picked, recorded earlier and closed",
@@ -274,8 +283,100 @@ TEST_F(StorageBrowserTest, DeleteRemovesOnlyAPickedFileSilently) {
         EXPECT_EQ(rig.listed().contains(name), !c.removed) << "the list is read again";
         EXPECT_TRUE(rig.browser->selectedFile().isEmpty());
         EXPECT_FALSE(rig.desk.selecaoIngest());
-        EXPECT_TRUE(dialogs.asked().isEmpty()) << "delete never asks nor reports";
+        if (c.refusedAsRecording) {
+            // The one failure the operator hears of: the recording would be lost.
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            EXPECT_TRUE(dialogs.messages().front().text.contains(rig.storagePath(name)));
+            EXPECT_TRUE(dialogs.messages().front().text.contains(QString::fromUtf8("está sendo gravado")));
+        } else {
+            EXPECT_TRUE(dialogs.asked().isEmpty()) << "delete never asks, and is silent on failure";
+        }
     }
+}
+
+// A file reached with the keyboard is picked as a click picks it: the flags, the summary, and delete
+// acting on it.
+TEST_F(StorageBrowserTest, AFileReachedWithTheKeyboardIsPickedAsAClickPicksIt) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        const char* picked;
+    } cases[] = {
+        {"end", {Qt::Key_End}, "c.avi"},
+        {"end, then up", {Qt::Key_End, Qt::Key_Up}, "b.mp4"},
+        {"end, then home", {Qt::Key_End, Qt::Key_Home}, "a.mp4"},
+        {"the first letter of a name", {Qt::Key_B}, "b.mp4"},
+    };
+    QTemporaryDir made;
+    const QString clip = made.filePath("clip.mp4");
+    ASSERT_TRUE(testing_support::makeTestClip(clip, "160x120", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartedRig rig;
+        for (const char* file : {"a.mp4", "b.mp4"}) ASSERT_TRUE(QFile::copy(clip, rig.storagePath(file)));
+        ASSERT_TRUE(storage_testing::writeFile(rig.storagePath("c.avi"), "x"));
+        rig.browser->refreshFileList();
+        QStringList statuses;
+        QObject::connect(&rig.desk, &app::Desk::statusTextRequested, &rig.desk,
+                         [&](const QString& text) { statuses << text; });
+        QListView* list = rig.tab.FileListBoxIngest();
+        // As on the operator's screen, the list has laid its names out (a posted job) before the first key.
+        QCoreApplication::processEvents();
+        list->setFocus();
+        for (const int key : c.keys) QTest::keyClick(list, static_cast<Qt::Key>(key));
+        const QString picked = rig.storagePath(c.picked);
+        ASSERT_EQ(rig.browser->selectedFile(), picked);
+        EXPECT_TRUE(rig.desk.arquivoEscolhido());
+        EXPECT_TRUE(rig.desk.selecaoIngest());
+        ASSERT_FALSE(statuses.isEmpty());
+        catalogue::MediaInspector reference;
+        EXPECT_EQ(statuses.last(), reference.verificaIngest(picked));
+
+        rig.browser->BtDeletarIngestClick();
+        EXPECT_FALSE(QFile::exists(picked));
+        EXPECT_EQ(rig.listed().size(), 2);
+    }
+}
+
+// A disk mounted after the page was made shows in the drive list once the list is read again (a
+// refresh, or the operator opening the list), and goes when it is unmounted.
+TEST_F(StorageBrowserTest, ADiskMountedLaterShowsInTheDriveList) {
+    StartedRig rig;
+    QComboBox* drives = rig.tab.DriveComboBox1();
+    const auto listed = [&](const QString& path) {
+        for (int i = 0; i < drives->count(); ++i)
+            if (drives->itemData(i).toString() == path) return true;
+        return false;
+    };
+    QTemporaryDir mountPoint("/mnt/varnel-drive-XXXXXX");
+    ASSERT_TRUE(mountPoint.isValid());
+    const QString path = mountPoint.path();
+    struct Case {
+        const char* name;
+        std::function<void()> readAgain;
+    } cases[] = {
+        {"a refresh of the file list", [&] { rig.browser->refreshFileList(); }},
+        {"the operator opening the list",
+         [&] { QTest::mousePress(drives, Qt::LeftButton, {}, drives->rect().center()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drives->hidePopup();
+        ASSERT_FALSE(listed(path));
+        const QString before = drives->currentData().toString();
+        {
+            storage_testing::SmallRamDisk disk(path, "1m");
+            ASSERT_TRUE(disk.mounted()) << disk.error().toStdString();
+            c.readAgain();
+            EXPECT_TRUE(listed(path));
+            EXPECT_EQ(drives->currentData().toString(), before) << "the drive shown stays";
+            drives->hidePopup();
+        }
+        c.readAgain();
+        EXPECT_FALSE(listed(path));
+        EXPECT_EQ(drives->currentData().toString(), before);
+    }
+    drives->hidePopup();
 }
 
 TEST_F(StorageBrowserTest, DeletingAClipsFileLeavesTheClipPaintedAsMissing) {

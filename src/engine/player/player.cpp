@@ -586,6 +586,11 @@ void Player::close() {
 
 int Player::state() const { return d_->mode; }
 
+bool Player::atEnd() const {
+    std::lock_guard lock(d_->control);
+    return d_->atEnd;
+}
+
 bool Player::propertyChanged(const QString& name, const QString& value) {
     if (name == QLatin1String(kPropOverlayWaveform)) d_->waveform.setOn(isTrue(value));
     return true;

@@ -114,6 +114,9 @@ public:
     void start(Object* source = nullptr) override;
     void close() override;
     int state() const override;
+    // True from the end of the last item (set before its "EOF" is raised) until the player is played,
+    // moved, stopped or given other items: what a consumer received was the item to its end.
+    bool atEnd() const;
     std::shared_ptr<ProducerHub> producerHub() const override;
 
     // Side 1 (output) lists the whole format table; the first entry is current until one is set. The
