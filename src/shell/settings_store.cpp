@@ -55,6 +55,11 @@ QString acessaRegistro(const QString& modo, const QString& nome, const QString& 
     return QStringLiteral("OK");
 }
 
+QString settingsFolder() {
+    const QSettings store(QSettings::NativeFormat, QSettings::UserScope, kOrganisation, kApplication);
+    return QFileInfo(store.fileName()).absolutePath();
+}
+
 int settingIndex(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);

@@ -24,6 +24,10 @@ public:
 // mode writes `valor` under `nome` and gives "OK".
 QString acessaRegistro(const QString& modo, const QString& nome, const QString& valor);
 
+// The folder of the store's file (~/.config/Pelmora), where the program's other per-user files
+// of configuration live too.
+QString settingsFolder();
+
 // Reading rules shared by every reader.
 // A list index: a decimal integer, 0 when the text is not a number.
 int settingIndex(const QString& text);
