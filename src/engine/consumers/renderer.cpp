@@ -215,7 +215,9 @@ struct Renderer::Impl {
         const OutputDevice* d = device();
         const auto protocol =
             d->kind == OutputKind::Udp ? StreamTarget::Protocol::Udp : StreamTarget::Protocol::Srt;
-        return StreamTarget::parse(protocol, parameters);
+        StreamTarget target = StreamTarget::parse(protocol, parameters);
+        target.passphrase = passphrase;
+        return target;
     }
     void restartIfRunning();
     void closeOutput() {
@@ -232,6 +234,7 @@ struct Renderer::Impl {
     // The output of the current (or last) run; kept after close so its readings stay readable.
     std::unique_ptr<Object> output;
     QString parameters;        // given with the choice of the current device; empty: its defaults
+    QString passphrase;        // SRT: given with the choice of the current device; empty: in the clear
     Object* source = nullptr;  // while running
 };
 
@@ -357,12 +360,18 @@ void Renderer::selectDevice(const QString& type, const QString& name) {
         throw Error(QStringLiteral("There is no output device named \"%1\".").arg(name));
     d_->current = static_cast<int>(found - d_->devices.begin());
     d_->parameters.clear();
+    d_->passphrase.clear();
     d_->restartIfRunning();
 }
 
 void Renderer::selectDevice(const QString& type, const QString& name, const QString& parameters) {
+    selectDevice(type, name, parameters, QString());
+}
+
+void Renderer::selectDevice(const QString& type, const QString& name, const QString& parameters,
+                            const QString& passphrase) {
     const QString given = parameters.trimmed();
-    if (given.isEmpty()) {
+    if (given.isEmpty() && passphrase.isEmpty()) {
         selectDevice(type, name);
         return;
     }
@@ -375,11 +384,21 @@ void Renderer::selectDevice(const QString& type, const QString& name, const QStr
     if (found->kind != OutputKind::Udp && found->kind != OutputKind::Srt)
         throw Error(
             QStringLiteral("The output device \"%1\" takes no parameters (\"%2\").").arg(name, parameters));
+    // The passphrase itself never goes into a message.
+    if (!passphrase.isEmpty() && found->kind != OutputKind::Srt)
+        throw Error(
+            QStringLiteral("The output device \"%1\" sends in the clear and takes no passphrase.").arg(name));
+    if (!StreamTarget::isPassphrase(passphrase))
+        throw Error(
+            QStringLiteral("An SRT passphrase has %1 to %2 letters, digits, blanks or keyboard signs.")
+                .arg(kSrtPassphraseMin)
+                .arg(kSrtPassphraseMax));
     // Checked before anything changes, so a bad text leaves the current choice as it was.
     StreamTarget::parse(
         found->kind == OutputKind::Udp ? StreamTarget::Protocol::Udp : StreamTarget::Protocol::Srt, given);
     d_->current = static_cast<int>(found - d_->devices.begin());
     d_->parameters = given;
+    d_->passphrase = passphrase;
     d_->restartIfRunning();
 }
 

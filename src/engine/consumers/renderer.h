@@ -7,7 +7,7 @@
 //
 // Devices are of the type "renderer". Cards are listed first, by the card's own name, then the
 // built-in outputs. The network outputs take their address and port as device parameters (defaults:
-// "UDP MPEG-TS" sends to 127.0.0.1 port 5004, "SRT" listens on port 8888). For tests
+// "UDP MPEG-TS" sends to 127.0.0.1 port 5004, "SRT" listens on 127.0.0.1 port 8888). For tests
 // of the program, two environment variables, read when a renderer is made, shape the list with extra
 // null outputs: VARNEL_RENDERERS="A,B" makes the list exactly those outputs (set and empty: no output
 // at all), VARNEL_EXTRA_RENDERERS="A,B" adds them after the others. Both are comma-separated names.
@@ -58,6 +58,10 @@ public:
     // The same with the device's parameters (network outputs only; empty: the device's defaults).
     // Throws Error for parameters the device cannot take, leaving the current choice as it was.
     void selectDevice(const QString& type, const QString& name, const QString& parameters);
+    // The same with the passphrase that encrypts an SRT output (empty: in the clear). It is kept
+    // apart from the parameters and appears in no text the renderer gives or reports.
+    void selectDevice(const QString& type, const QString& name, const QString& parameters,
+                      const QString& passphrase);
     DeviceEntry currentDevice(const QString& type) const override;
 
     // Side 1 only; setting a format restarts a running output in it.

@@ -1,5 +1,6 @@
 #include "engine/consumers/stream_output.h"
 
+#include <arpa/inet.h>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/consumers/network_sink.h"
 #include "engine/core/channel_matrix.h"
 #include "engine/core/consumer_core.h"
 #include "engine/core/engine.h"
@@ -32,13 +34,6 @@ constexpr int kAudioKbps = 128;
 
 constexpr char kLinkRefusal[] = "The network output cannot connect %1 to %2.";
 
-// Host names and addresses only: the text ends up inside an SRT address, where anything else
-// (a '?', a blank) would add options of its own.
-bool isHostText(const QString& text) {
-    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9._:\\-]*$"));
-    return host.match(text).hasMatch();
-}
-
 const char* firstInstalled(std::initializer_list<const char*> factories) {
     for (const char* factory : factories) {
         GstObjectPtr<GstElementFactory> found(gst_element_factory_find(factory));
@@ -52,8 +47,9 @@ const char* firstInstalled(std::initializer_list<const char*> factories) {
 StreamTarget StreamTarget::defaults(Protocol protocol) {
     StreamTarget target;
     target.protocol = protocol;
+    // This machine only, for both: a stream reaches the network when the operator names an address.
+    target.address = QString::fromLatin1(kLoopbackAddress);
     if (protocol == Protocol::Udp) {
-        target.address = QStringLiteral("127.0.0.1");
         target.port = 5004;
     } else {
         target.listener = true;
@@ -66,20 +62,23 @@ StreamTarget StreamTarget::parse(Protocol protocol, const QString& text) {
     StreamTarget target = defaults(protocol);
     const bool srt = protocol == Protocol::Srt;
     static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
-    bool addressGiven = false;
     for (const QString& item : text.split(separators, Qt::SkipEmptyParts)) {
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         const QString key = item.left(equals).trimmed().toLower();
         const QString value = equals < 0 ? QString() : item.mid(equals + 1).trimmed();
+        // Names the key only: a value the output does not know may be something the operator
+        // meant to keep to themselves.
+        const auto unknown = [&] {
+            return Error(QStringLiteral("The network output has no parameter \"%1\".").arg(key));
+        };
         const auto refuse = [&] {
             return Error(QStringLiteral("The output parameter \"%1\" cannot be used.").arg(item));
         };
         if (equals < 0) throw refuse();
         bool ok = false;
         if (key == QLatin1String("address")) {
-            if (!isHostText(value)) throw refuse();
+            if (!value.isEmpty() && !isHost(value)) throw refuse();
             target.address = value;
-            addressGiven = true;
         } else if (key == QLatin1String("port")) {
             const int port = value.toInt(&ok);
             if (!ok || port < 1 || port > 65535) throw refuse();
@@ -97,14 +96,20 @@ StreamTarget StreamTarget::parse(Protocol protocol, const QString& text) {
                 throw refuse();
         } else if (srt && key == QLatin1String("latency")) {
             const int ms = value.toInt(&ok);
-            if (!ok || ms < 0 || ms > 60000) throw refuse();
+            if (!ok || ms < kSrtLatencyMinMs || ms > kSrtLatencyMaxMs) throw refuse();
             target.latencyMs = ms;
+        } else if (srt && key == QLatin1String("keylength")) {
+            const int bytes = value.toInt(&ok);
+            if (!ok || (bytes != 16 && bytes != 24 && bytes != 32)) throw refuse();
+            target.keyLength = bytes;
         } else {
-            throw refuse();
+            throw unknown();
         }
     }
-    if (srt && !target.listener && !addressGiven) target.address = QStringLiteral("127.0.0.1");
-    if (!target.listener && target.address.isEmpty())
+    // A listener named no address listens on this machine only.
+    if (srt && target.listener && target.address.isEmpty())
+        target.address = QString::fromLatin1(kLoopbackAddress);
+    if (target.address.isEmpty())
         throw Error(QStringLiteral("The network output needs an address to send to."));
     return target;
 }
@@ -116,8 +121,33 @@ QString StreamTarget::text() const {
     if (!address.isEmpty()) parts << QStringLiteral("address=%1").arg(address);
     parts << QStringLiteral("port=%1").arg(port);
     if (protocol == Protocol::Srt && latencyMs != 125) parts << QStringLiteral("latency=%1").arg(latencyMs);
+    if (protocol == Protocol::Srt && keyLength != 16) parts << QStringLiteral("keylength=%1").arg(keyLength);
     if (videoKbps > 0) parts << QStringLiteral("bitrate=%1").arg(videoKbps);
     return parts.join(QLatin1Char(' '));
+}
+
+bool StreamTarget::isHost(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    if (text.isEmpty() || text.size() > 253 || QString::fromLatin1(bytes) != text) return false;
+    unsigned char address[sizeof(in6_addr)];
+    if (inet_pton(AF_INET, bytes.constData(), address) == 1) return true;
+    if (text.contains(QLatin1Char(':'))) return inet_pton(AF_INET6, bytes.constData(), address) == 1;
+    // Dotted numbers that are no IPv4 address ("300.1.1.1") are a typing error, not a host name.
+    static const QRegularExpression numbers(QStringLiteral("^[0-9.]+$"));
+    if (numbers.match(text).hasMatch()) return false;
+    // Host names: labels of letters, digits and inner hyphens. Nothing else may reach an SRT address,
+    // where a '?' or a blank would add options of its own.
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-"
+                       "z0-9])?)*\\.?$"));
+    return name.match(text).hasMatch();
+}
+
+bool StreamTarget::isPassphrase(const QString& passphrase) {
+    if (passphrase.isEmpty()) return true;
+    if (passphrase.size() < kSrtPassphraseMin || passphrase.size() > kSrtPassphraseMax) return false;
+    return std::all_of(passphrase.begin(), passphrase.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7e; });
 }
 
 namespace {
@@ -172,27 +202,12 @@ private:
                                              "packetsize", G_TYPE_INT, 188, nullptr));
             g_object_set(src, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "max-bytes",
                          kSendQueueBytes, "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
-            GstElement* sink = nullptr;
-            if (target_.protocol == StreamTarget::Protocol::Udp) {
-                sink = addElement(bin, "udpsink");
-                g_object_set(sink, "host", target_.address.toUtf8().constData(), "port", target_.port,
-                             nullptr);
-            } else {
-                sink = addElement(bin, "srtsink");
-                QString host = target_.address;
-                if (host.contains(QLatin1Char(':'))) host = QStringLiteral("[%1]").arg(host);
-                const QString uri =
-                    QStringLiteral("srt://%1:%2?mode=%3")
-                        .arg(host)
-                        .arg(target_.port)
-                        .arg(target_.listener ? QStringLiteral("listener") : QStringLiteral("caller"));
-                g_object_set(sink, "uri", uri.toUtf8().constData(), "latency", target_.latencyMs,
-                             "wait-for-connection", FALSE, nullptr);
-                if (target_.listener) {
-                    g_signal_connect(sink, "caller-added", G_CALLBACK(&NetworkSender::onCallerAdded), this);
-                    g_signal_connect(sink, "caller-removed", G_CALLBACK(&NetworkSender::onCallerRemoved),
-                                     this);
-                }
+            ElementPtr made = makeNetworkSink(target_);
+            GstElement* sink = made.get();
+            gst_bin_add(bin, sink);  // the bin takes a reference of its own
+            if (target_.protocol == StreamTarget::Protocol::Srt && target_.listener) {
+                g_signal_connect(sink, "caller-added", G_CALLBACK(&NetworkSender::onCallerAdded), this);
+                g_signal_connect(sink, "caller-removed", G_CALLBACK(&NetworkSender::onCallerRemoved), this);
             }
             // The encoder already runs at the producer's pace; the network takes the stream as it comes.
             g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);

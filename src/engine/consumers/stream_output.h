@@ -9,12 +9,16 @@
 // receiver is back, and the stream goes on from the next key frame (one a second).
 //
 // Parameters are a text of key=value pairs separated by blanks, commas or semicolons:
-//   address  UDP: the host to send to; SRT caller: the listener's host; SRT listener: the local
-//            address to listen on (empty: all)
-//   port     1 to 65535
-//   mode     SRT only: "listener" or "caller"
-//   latency  SRT only: the receiver's buffer in milliseconds
-//   bitrate  video in kbit/s (0: from the picture size)
+//   address    UDP: the host to send to; SRT caller: the listener's host; SRT listener: the local
+//              address to listen on (default 127.0.0.1, this machine only: "0.0.0.0" listens on
+//              every network interface)
+//   port       1 to 65535
+//   mode       SRT only: "listener" or "caller"
+//   latency    SRT only: the receiver's buffer in milliseconds
+//   keylength  SRT only: the AES key of the encryption in bytes, 16, 24 or 32
+//   bitrate    video in kbit/s (0: from the picture size)
+// The SRT passphrase is never part of that text: it travels apart (StreamTarget::passphrase), so
+// that no text shown, stored or reported can carry it.
 //
 // Owned by the renderer; members are called on the user-interface thread, state() from any.
 
@@ -31,6 +35,14 @@ namespace engine {
 inline constexpr const char* kPropStatBytesSent = "stat::bytes_sent";
 inline constexpr const char* kPropStatConnected = "stat::connected";
 
+// Limits of the SRT parameters: the latency an operator may ask for, and the passphrase length SRT
+// itself takes (shorter or longer ones make the connection fail).
+inline constexpr int kSrtLatencyMinMs = 20;
+inline constexpr int kSrtLatencyMaxMs = 8000;
+inline constexpr int kSrtPassphraseMin = 10;
+inline constexpr int kSrtPassphraseMax = 79;
+inline constexpr const char* kLoopbackAddress = "127.0.0.1";
+
 struct StreamTarget {
     enum class Protocol { Udp, Srt };
     Protocol protocol = Protocol::Udp;
@@ -38,14 +50,24 @@ struct StreamTarget {
     int port = 0;
     bool listener = false;  // SRT
     int latencyMs = 125;    // SRT
+    int keyLength = 16;     // SRT: bytes of the AES key, used when there is a passphrase
     int videoKbps = 0;
+    // SRT: the encryption's passphrase; empty, the stream is sent in the clear. Never in text().
+    QString passphrase;
 
-    // The defaults of each protocol: UDP to 127.0.0.1 port 5004; SRT listening on port 8888.
+    // The defaults of each protocol: UDP to 127.0.0.1 port 5004; SRT listening on 127.0.0.1 port 8888.
     static StreamTarget defaults(Protocol protocol);
-    // `text` over the defaults; throws Error naming the first parameter it cannot take.
+    // `text` over the defaults; throws Error naming the first parameter it cannot take. The
+    // passphrase is not taken from the text.
     static StreamTarget parse(Protocol protocol, const QString& text);
-    // The parameters as a text parse() takes back.
+    // The parameters as a text parse() takes back; without the passphrase.
     QString text() const;
+
+    // An IPv4 or IPv6 address or a host name (letters, digits, hyphens and dots).
+    static bool isHost(const QString& text);
+    // Whether SRT takes `passphrase`: empty (no encryption), or kSrtPassphraseMin to kSrtPassphraseMax
+    // printable ASCII characters, so that receivers on any system type the same bytes.
+    static bool isPassphrase(const QString& passphrase);
 };
 
 class StreamOutput : public Object {

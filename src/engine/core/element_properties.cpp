@@ -22,6 +22,15 @@ bool isFrameworkClass(GType type) {
     return false;
 }
 
+// Properties that hold a secret (a passphrase, a password, a token): an editor would show their value
+// as text and a configuration file would keep it in the clear, so none is offered.
+bool holdsSecret(const QString& name) {
+    static const char* const words[] = {"passphrase", "password", "passwd", "secret", "token", "credential"};
+    for (const char* word : words)
+        if (name.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+    return name.endsWith(QLatin1String("-pw")) || name.endsWith(QLatin1String("_pw"));
+}
+
 QString enumNick(GType type, int value) {
     auto* klass = static_cast<GEnumClass*>(g_type_class_ref(type));
     const GEnumValue* entry = g_enum_get_value(klass, value);
@@ -109,6 +118,7 @@ std::vector<ElementProperty> settableProperties(GstElementFactory* factory) {
             continue;
         ElementProperty property;
         property.name = utf8(spec->name);
+        if (holdsSecret(property.name)) continue;
         property.type = typeWord(spec);
         if (property.type.isEmpty()) continue;
         property.spec = spec;

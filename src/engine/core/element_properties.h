@@ -32,8 +32,9 @@ struct ElementProperty {
 
 // The properties of the elements `factory` makes that can be read and written once the element
 // exists, in the element's order; leaves out deprecated ones, those of the framework's base classes
-// (names, latency, timestamp handling) and those of types a text cannot carry. Empty when the
-// factory cannot be loaded.
+// (names, latency, timestamp handling), those of types a text cannot carry, and those that hold a
+// secret (passphrases, passwords), which no page shows and no file keeps. Empty when the factory
+// cannot be loaded.
 std::vector<ElementProperty> settableProperties(GstElementFactory* factory);
 // The same by factory name; empty for a factory that is not installed.
 std::vector<ElementProperty> settableProperties(const QString& factory);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/core/gst_handles.h"
+#include "engine/core/log_redaction.h"
 
 namespace engine {
 
@@ -20,7 +21,10 @@ constexpr const char* kRequiredElements[] = {
 
 void initialize() {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        installLogRedaction();
+    });
 }
 
 QStringList requiredElements() {
