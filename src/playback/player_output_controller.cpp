@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QPushButton>
+#include <exception>
 
 #include "app/desk.h"
 #include "engine/captions/closed_caption_display.h"
@@ -11,6 +13,8 @@
 #include "engine/core/error.h"
 #include "engine/player/player.h"
 #include "engine/sources/live_source.h"
+#include "playback/network_output_dialog.h"
+#include "playback/network_output_settings.h"
 #include "playback/player_panel.h"
 #include "playback/player_settings_group.h"
 #include "shell/dialogs.h"
@@ -52,6 +56,11 @@ PlayerOutputController::PlayerOutputController(app::Desk& desk, PlayerPanel* pan
             &PlayerOutputController::checkBoxOutputClick);
     connect(settings_->RGDeviceInput(), &shell::RadioGroup::itemIndexChanged, this,
             &PlayerOutputController::RGDeviceInputClick);
+    connect(settings_->BtOutputNetwork(), &QPushButton::clicked, this,
+            &PlayerOutputController::BtOutputNetworkClick);
+    connect(settings_->ComboBoxRenderer(), &QComboBox::currentTextChanged, this,
+            &PlayerOutputController::showNetworkButton);
+    showNetworkButton();
     if (panelPreviewPlay_ != nullptr) panelPreviewPlay_->installEventFilter(this);
 }
 
@@ -114,7 +123,7 @@ void PlayerOutputController::checkBoxOutputClick() {
         renderer.setProperty(engine::kPropRateControl, QStringLiteral("true"));
         QComboBox* list = settings_->ComboBoxRenderer();
         if (list->currentIndex() < 0) throw engine::Error("There is no output device in the list to choose.");
-        renderer.selectDevice(QString::fromLatin1(engine::kDeviceRenderer), list->currentText(), QString());
+        chooseDevice(list->currentText());
         if (settings_->RGDeviceInput()->itemIndex() == kSourcePlayOut)
             renderer.start(&desk_.player());
         else
@@ -130,6 +139,54 @@ void PlayerOutputController::RGDeviceInputClick() {
     QCheckBox* box = settings_->checkBoxOutput();
     box->setChecked(false);
     box->setChecked(true);
+}
+
+NetworkOutputDialog* PlayerOutputController::networkOutputDialog() const { return networkDialog_.data(); }
+
+void PlayerOutputController::showNetworkButton() {
+    settings_->BtOutputNetwork()->setEnabled(
+        NetworkOutputSettings::isNetworkDevice(settings_->ComboBoxRenderer()->currentText()));
+}
+
+void PlayerOutputController::chooseDevice(const QString& name) {
+    engine::Renderer& renderer = desk_.renderer();
+    const QString type = QString::fromLatin1(engine::kDeviceRenderer);
+    NetworkOutputSettings::Protocol protocol = NetworkOutputSettings::Protocol::Udp;
+    if (!NetworkOutputSettings::isNetworkDevice(name, &protocol)) {
+        renderer.selectDevice(type, name, QString());
+        return;
+    }
+    // Stored values may have been damaged by hand since they were stored: checked again here.
+    const NetworkOutputSettings values = NetworkOutputSettings::load(protocol);
+    if (const QString problem = values.problem(); !problem.isEmpty()) throw engine::Error(problem);
+    renderer.selectDevice(type, name, values.parameters(), values.passphrase);
+}
+
+void PlayerOutputController::BtOutputNetworkClick() {
+    const QString name = settings_->ComboBoxRenderer()->currentText();
+    NetworkOutputSettings::Protocol protocol = NetworkOutputSettings::Protocol::Udp;
+    if (networkDialog_ || !NetworkOutputSettings::isNetworkDevice(name, &protocol)) return;
+    QString problem;
+    const NetworkOutputSettings values = NetworkOutputSettings::load(protocol, &problem);
+    // A passphrase file that cannot be used: said, and the passphrase typed again in the dialog.
+    if (!problem.isEmpty()) shell::mostraAviso(settings_, problem);
+    networkDialog_ = new NetworkOutputDialog(values, name, settings_);
+    networkDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(networkDialog_, &QDialog::accepted, this, [this, name] { networkOutputStored(name); });
+    networkDialog_->open();
+}
+
+void PlayerOutputController::networkOutputStored(const QString& name) {
+    engine::Renderer& renderer = desk_.renderer();
+    if (renderer.state() != engine::kStateRunning ||
+        renderer.currentDevice(QString::fromLatin1(engine::kDeviceRenderer)).name != name)
+        return;
+    // The running output moves to the new parameters at once.
+    try {
+        chooseDevice(name);
+    } catch (const std::exception& error) {
+        shell::mostraAviso(settings_, QString::fromUtf8(kOutputFailed) + QString::fromUtf8(error.what()));
+    }
 }
 
 bool PlayerOutputController::eventFilter(QObject* watched, QEvent* event) {

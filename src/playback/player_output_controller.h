@@ -2,10 +2,12 @@
 // The player picture's switches and the output device: the level overlay ("VU"), closed captions
 // ("CC"), aspect ratio, deinterlacing, the waveform over the player's picture, video and audio
 // preview, full screen on a double click, and the output to a device carrying the live input or the
-// player. Each switch acts on the engine at once; nothing is stored. Works on the desk's player, its
+// player. Each switch acts on the engine at once; nothing is stored but the parameters of the network
+// outputs (network_output_settings.h). Works on the desk's player, its
 // preview, the live source and the renderer. Owned by the main window; user-interface thread only.
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 
 class QWidget;
@@ -20,6 +22,7 @@ class Preview;
 
 namespace playback {
 
+class NetworkOutputDialog;
 class PlayerPanel;
 class PlayerSettingsGroup;
 
@@ -48,6 +51,12 @@ public:
     void checkBoxOutputClick();
     // A source chosen: the output is switched off and on again, so it runs on the new source.
     void RGDeviceInputClick();
+    // Opens the parameters of the network output chosen in the list, window-modal. Once stored they
+    // are used from the next start, and at once by an output running on that device.
+    void BtOutputNetworkClick();
+
+    // The parameters dialog while it is open, else empty.
+    NetworkOutputDialog* networkOutputDialog() const;
 
     // The caption display on the player's picture while "CC" is ticked, else empty.
     std::shared_ptr<engine::ClosedCaptionDisplay> closedCaptions() const { return m_objClosedCaptionsPLAY; }
@@ -56,12 +65,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // "Rede..." is enabled while the list's choice is a network output.
+    void showNetworkButton();
+    // Makes the output named `name` the renderer's current device, a network output with its stored
+    // parameters and passphrase. Throws what the engine or the stored values refuse.
+    void chooseDevice(const QString& name);
+    void networkOutputStored(const QString& name);
+
     app::Desk& desk_;
     PlayerPanel* panel_;
     PlayerSettingsGroup* settings_;
     QWidget* panelPreviewPlay_;
     engine::Preview* m_pPreviewPlay;
     std::shared_ptr<engine::ClosedCaptionDisplay> m_objClosedCaptionsPLAY;
+    QPointer<NetworkOutputDialog> networkDialog_;
 };
 
 }  // namespace playback

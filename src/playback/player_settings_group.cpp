@@ -20,6 +20,7 @@ QCheckBox* PlayerSettingsGroup::CheckBoxDeinterlacePlay() const { return ui_->Ch
 QCheckBox* PlayerSettingsGroup::ChKWavePlay() const { return ui_->ChKWavePlay; }
 QCheckBox* PlayerSettingsGroup::checkBoxOutput() const { return ui_->checkBoxOutput; }
 QComboBox* PlayerSettingsGroup::ComboBoxRenderer() const { return ui_->ComboBoxRenderer; }
+QPushButton* PlayerSettingsGroup::BtOutputNetwork() const { return ui_->BtOutputNetwork; }
 shell::RadioGroup* PlayerSettingsGroup::RGDeviceInput() const { return ui_->RGDeviceInput; }
 
 }  // namespace playback
