@@ -219,23 +219,35 @@ TEST(StreamOutput, StartedAndClosedManyTimesLeavesNoDescriptorBehind) {
     const auto openDescriptors = [] {
         return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
     };
+    struct Row {
+        const char* name;
+        const char* device;
+        const char* passphrase;
+    };
+    const Row rows[] = {
+        {"UDP", engine::kRendererUdp, ""},
+        {"SRT listener, encrypted", engine::kRendererSrt, "Estudio-7-segredo"},
+    };
     auto source = engine_testing::makeTestSource();
     source->start();
-    engine::Renderer renderer;
-    renderer.selectDevice(engine::kDeviceRenderer, engine::kRendererUdp,
-                          QStringLiteral("port=%1").arg(StreamReceiver::freePort()));
-    useFormat(renderer);
-    // Once first, so that what GStreamer keeps for the rest of the process is open already.
-    renderer.start(source.get());
-    ASSERT_TRUE(waitUntil([&] { return renderer.property(engine::kPropStatBytesSent).toLongLong() > 0; }));
-    renderer.close();
-    const qsizetype before = openDescriptors();
-    for (int i = 0; i < 40; ++i) {
+    for (const Row& row : rows) {
+        engine::Renderer renderer;
+        renderer.selectDevice(engine::kDeviceRenderer, row.device,
+                              QStringLiteral("port=%1").arg(StreamReceiver::freePort()), row.passphrase);
+        useFormat(renderer);
+        // Once first, so that what GStreamer keeps for the rest of the process is open already.
         renderer.start(source.get());
+        ASSERT_TRUE(waitUntil([&] { return renderer.property(engine::kPropStatBytesSent).toLongLong() > 0; }))
+            << row.name;
         renderer.close();
+        const qsizetype before = openDescriptors();
+        for (int i = 0; i < 40; ++i) {
+            renderer.start(source.get());
+            renderer.close();
+        }
+        EXPECT_EQ(openDescriptors(), before) << row.name;
+        EXPECT_EQ(source->state(), engine::kStateRunning) << row.name;
     }
-    EXPECT_EQ(openDescriptors(), before);
-    EXPECT_EQ(source->state(), engine::kStateRunning);
 }
 
 // Every readable property of `element` as text, as a dump of the element (a debugging tool, a
