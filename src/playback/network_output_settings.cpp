@@ -122,12 +122,13 @@ void NetworkOutputSettings::save() const {
         write(kSettingUdpPort, port.trimmed());
         return;
     }
+    // The passphrase first: when its file cannot be written nothing else has changed.
+    shell::writeSecret(shell::secretFilePath(QString::fromLatin1(kSrtPassphraseFile)), passphrase);
     write(kSettingSrtMode, mode);
     write(kSettingSrtAddress, address.trimmed());
     write(kSettingSrtPort, port.trimmed());
     write(kSettingSrtLatency, latency.trimmed());
     write(kSettingSrtKeyLength, keyLength.trimmed());
-    shell::writeSecret(shell::secretFilePath(QString::fromLatin1(kSrtPassphraseFile)), passphrase);
 }
 
 bool NetworkOutputSettings::openToTheNetwork() const {

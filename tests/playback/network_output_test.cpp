@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -195,6 +196,23 @@ TEST_F(NetworkOutputTest, BadValuesAreRefusedWithTheirMessageAndNothingIsStored)
         dialog->reject();
         ASSERT_TRUE(waitUntil([&] { return controller->networkOutputDialog() == nullptr; })) << row.name;
     }
+
+    // A passphrase file that cannot be written (a folder in its place): said, and nothing stored.
+    ASSERT_TRUE(QDir().mkpath(passphrasePath()));
+    NetworkOutputDialog* dialog = openDialog(engine::kRendererSrt);
+    ASSERT_NE(dialog, nullptr);
+    setPassphrase(dialog, kPassphrase);
+    dialogs.clear();
+    pressOk(dialog);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().text.startsWith(
+        QStringLiteral("Não foi possível guardar a senha em %1").arg(passphrasePath())))
+        << dialogs.messages().first().text.toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(settingsText().contains("output_"));
+    expectNoPassphraseShown();
+    dialog->reject();
+    QDir(passphrasePath()).removeRecursively();
 }
 
 TEST_F(NetworkOutputTest, StoredParametersReachTheOutputAndOnlyAReceiverWithThePassphraseGetsPictures) {
