@@ -30,6 +30,7 @@ TEST(LogRedaction, SecretsAreBlankedInEveryFormElementsPrint) {
         {"parameter text", "port=9000 passphrase=Estudio-7-segredo latency=200",
          "port=9000 passphrase=******** latency=200"},
         {"password in capitals", "PASSWORD=hunter22", "PASSWORD=********"},
+        {"mixed case", "Passphrase=(string)Estudio-7-segredo", "Passphrase=(string)********"},
         {"no secret", "caller-added 127.0.0.1:9000", "caller-added 127.0.0.1:9000"},
     };
     for (const Row& row : rows) EXPECT_EQ(engine::redactSecrets(row.text), row.expected) << row.name;

@@ -19,8 +19,7 @@ thread_local bool passingOn = false;
 
 bool mayHoldSecret(const char* text) {
     return text != nullptr &&
-           (std::strstr(text, "passphrase") != nullptr || std::strstr(text, "password") != nullptr ||
-            std::strstr(text, "PASSPHRASE") != nullptr || std::strstr(text, "PASSWORD") != nullptr);
+           (strcasestr(text, "passphrase") != nullptr || strcasestr(text, "password") != nullptr);
 }
 
 void redactingLog(GstDebugCategory* category, GstDebugLevel level, const gchar* file, const gchar* function,
