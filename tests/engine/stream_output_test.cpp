@@ -93,6 +93,7 @@ TEST(StreamTarget, ParametersOverTheDefaults) {
         {"UDP needs an address", P::Udp, "address=", nullptr},
         {"SRT caller needs an address", P::Srt, "mode=caller address=", nullptr},
         {"the passphrase is never a parameter", P::Srt, "passphrase=topsecret-1234", nullptr},
+        {"nor a word alone", P::Srt, "port=9000 topsecret-1234", nullptr},
     };
     for (const Row& row : rows) {
         if (row.expected == nullptr) {

@@ -74,7 +74,8 @@ StreamTarget StreamTarget::parse(Protocol protocol, const QString& text) {
         const auto refuse = [&] {
             return Error(QStringLiteral("The output parameter \"%1\" cannot be used.").arg(item));
         };
-        if (equals < 0) throw refuse();
+        // A word alone is not repeated either: it may be a passphrase typed in the wrong place.
+        if (equals < 0) throw Error(QStringLiteral("Each output parameter is written as name=value."));
         bool ok = false;
         if (key == QLatin1String("address")) {
             if (!value.isEmpty() && !isHost(value)) throw refuse();
