@@ -12,10 +12,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStorageInfo>
 #include <QTimer>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/desk.h"
@@ -24,6 +27,7 @@
 #include "catalogue/code_claim.h"
 #include "catalogue/data_module.h"
 #include "catalogue/media_inspection.h"
+#include "data/connection.h"
 #include "engine/consumers/writer.h"
 #include "engine/core/object.h"
 #include "engine/sources/live_source.h"
@@ -67,6 +71,11 @@ constexpr char kNoDescriptorsWarning[] =
     "O programa chegou ao limite de arquivos abertos (restam %1 de %2 descritores; uma gravação precisa "
     "de cerca de %3), e a gravação não foi iniciada. Feche outros trabalhos do programa, ou reinicie-o "
     "quando nada estiver gravando.";
+constexpr char kEmptyRecordingWarning[] =
+    "A gravação na pasta %1 parou antes de gravar qualquer imagem.\nMotivo: %2\nProvável causa: o "
+    "codificador "
+    "recusou o texto de parâmetros do codec \"%3\" (Setup, aba \"Codecs\"): %4\nO arquivo vazio %5 foi "
+    "apagado e o clipe não ficou no catálogo.";
 constexpr char kRecordingStoppedWarning[] =
     "A gravação na pasta %1 foi encerrada.\nMotivo: %2\nO arquivo %3 foi mantido e o clipe continua no "
     "catálogo.";
@@ -163,8 +172,13 @@ void RecordingController::BtRecClick() {
     // However REC ends, the code claim goes with it (a row written under it and not kept is undone).
     struct ClaimEnd {
         std::unique_ptr<catalogue::CodeClaim>& claim;
-        ~ClaimEnd() { claim.reset(); }
-    } claimEnd{claim_};
+        bool& inRec;
+        ~ClaimEnd() {
+            claim.reset();
+            inRec = false;
+        }
+    } claimEnd{claim_, inRec_};
+    inRec_ = true;
 
     const QString ext = shell::acessaRegistro(QStringLiteral("ler"), shell::settings::kExtensao,
                                               QString::fromLatin1(kDefaultExtension));
@@ -245,10 +259,12 @@ void RecordingController::BtRecClick() {
         parts_.recSettings->CheckBoxDelay()->setEnabled(false);
     }
     desk_.setRecording(true);
+    clipId_ = -1;
 
     try {
         appendClip(arquivo, codigo, titulo);
         if (claim_) claim_->commit();
+        clipId_ = clips.field(QStringLiteral("ID")).asInteger();
     } catch (const std::exception& error) {
         data::Dataset& clips = desk_.dataModule().Sql_Clips();
         bool rowMissing =
@@ -404,13 +420,48 @@ bool RecordingController::roomForAMinute(const engine::Writer& writer) {
 }
 
 void RecordingController::recordingFailed(const QString& reason) {
+    if (inRec_) {
+        // REC's steps (its clip row) end first, should they let events through.
+        QMetaObject::invokeMethod(
+            this, [this, reason] { recordingFailed(reason); }, Qt::QueuedConnection);
+        return;
+    }
     // Only a recording this group started and has not stopped yet.
     if (!desk_.isRecording()) return;
     const QString file = desk_.arquivoGravacao();
     BtStopRecClick();
-    warn(utf8(kRecordingStoppedWarning)
-             .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()), reason,
-                  QDir::toNativeSeparators(file)));
+    const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    const QFileInfo written(file);
+    if (!written.exists() || written.size() == 0) {
+        forgetEmptyRecording(file);
+        QString codec = desk_.parametrosCodec().trimmed();
+        if (codec.isEmpty()) codec = QStringLiteral("(vazio)");
+        warn(utf8(kEmptyRecordingWarning)
+                 .arg(folder, reason, QString::fromLatin1(shell::settings::kParametrosCodec), codec,
+                      QDir::toNativeSeparators(file)));
+        return;
+    }
+    warn(utf8(kRecordingStoppedWarning).arg(folder, reason, QDir::toNativeSeparators(file)));
+}
+
+void RecordingController::forgetEmptyRecording(const QString& arquivo) {
+    QFile::remove(arquivo);
+    const qint64 id = std::exchange(clipId_, -1);
+    catalogue::TDM& dm = desk_.dataModule();
+    if (id < 0 || !dm.conexao().isConnected()) return;
+    // The row REC wrote, by its ID and file both, so no other clip's row can go with it.
+    QSqlQuery query(dm.conexao().database());
+    if (!query.prepare(QStringLiteral("delete from clips where ID = ? and ARQUIVO = ?"))) return;
+    query.addBindValue(id);
+    query.addBindValue(arquivo);
+    if (!query.exec()) return;
+    try {
+        dm.Sql_Clips().refresh();
+        dm.sql_clips_pesquisa().refresh();
+    } catch (const std::exception&) {
+        // The lists show the catalogue as it is at their next reading.
+    }
+    desk_.requestStorageListRefresh();
 }
 
 void RecordingController::appendClip(const QString& arquivo, const QString& codigo, const QString& titulo) {

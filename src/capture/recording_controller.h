@@ -91,15 +91,22 @@ private:
     // Whether the storage folder's disk holds a minute of recording in `writer`'s configuration;
     // tells the operator why not.
     bool roomForAMinute(const engine::Writer& writer);
-    // The writer stopped on its own: the recording ends as by STOP (the file is finished and kept,
-    // its row stays) and the operator hears where and why.
+    // The writer stopped on its own: the recording ends as by STOP and the operator hears where and
+    // why. A file that holds data is kept with its row; an empty one (an encoder that refused its
+    // settings once fed) goes, with its row, and the codec setting is named as the likely cause.
     void recordingFailed(const QString& reason);
+    // Removes the empty file of the recording that just ended and its clip row.
+    void forgetEmptyRecording(const QString& arquivo);
 
     app::Desk& desk_;
     RecordingPanel* panel_;
     WindowParts parts_;
     // Held by REC from the choice of a new code until the clip's row is written.
     std::unique_ptr<catalogue::CodeClaim> claim_;
+    // The ID of the row REC wrote for the recording in progress; -1 when none.
+    qint64 clipId_ = -1;
+    // REC is running its steps: a writer failure heard meanwhile waits until they are done.
+    bool inRec_ = false;
 };
 
 }  // namespace capture

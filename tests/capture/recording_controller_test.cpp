@@ -739,6 +739,49 @@ TEST_F(RecordingControllerTest, AFullDiskEndsTheRecordingWithAPlayableFileAndRef
     EXPECT_EQ(rig.clipCount(), code);
 }
 
+// An encoder that takes its settings when REC starts the writer but refuses them once the first picture
+// reaches it (x264's second pass without the first pass's statistics) leaves nothing in the file: the
+// empty file goes with its row, and the message names the codec setting as the likely cause. A clip
+// recorded before keeps its file and row, and the next REC with a sound setting records.
+TEST_F(RecordingControllerTest, AnEncoderThatRefusesOnceFedLeavesNoEmptyFileNorRow) {
+    Rig rig;
+    rig.makeController();
+    rig.panel.EdCodigo()->setText("1");
+    rig.controller->BtRecClick();
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 0.3; }, 20000));
+    rig.controller->BtStopRecClick();
+    ASSERT_EQ(rig.clipCount(), 1);
+
+    const QString refused = QStringLiteral("video::pass=pass2;video::multipass-cache-file=%1")
+                                .arg(rig.root.filePath("no such folder/stats.log"));
+    rig.desk.setParametrosCodec(refused);
+    rig.panel.EdCodigo()->setText("2");
+    rig.controller->BtRecClick();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 30000)) << "the recording never ended";
+    const QString text = dialogs.messages()[0].text;
+    EXPECT_EQ(dialogs.messages().size(), 1) << "one message";
+    EXPECT_TRUE(text.contains("\"Parametros_Codec\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains(refused)) << text.toStdString();
+    EXPECT_TRUE(text.contains(rig.storageFolder)) << text.toStdString();
+    expectIdle(rig);
+    EXPECT_FALSE(QFile::exists(rig.storagePath("00000002.avi"))) << "the empty file is removed";
+    EXPECT_EQ(rig.storageEntries(), QStringList{"00000001.avi"});
+    EXPECT_EQ(rig.clipCount(), 1) << "no row for the empty file";
+    EXPECT_EQ(rig.lastClip("CODIGO").toString(), "00000001");
+    EXPECT_EQ(rig.dm.Sql_Clips().recordCount(), 1);
+
+    // A text naming the container puts its codecs back to their defaults.
+    rig.desk.setParametrosCodec("format=avi");
+    dialogs.clear();
+    rig.panel.EdCodigo()->setText("2");
+    rig.controller->BtRecClick();
+    ASSERT_TRUE(waitUntil([&] { return videoTime(rig.writer) >= 0.3; }, 20000));
+    rig.controller->BtStopRecClick();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_GT(QFileInfo(rig.storagePath("00000002.avi")).size(), 0);
+    EXPECT_EQ(rig.clipCount(), 2);
+}
+
 // A desk records all day: twenty REC/STOP cycles leave the process with the descriptors it had.
 TEST_F(RecordingControllerTest, TwentyRecordingsLeaveTheOpenDescriptorsAsTheyWere) {
     const auto openDescriptors = [] {
