@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -9,11 +10,14 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "app/desk.h"
 #include "capture/rec_settings_group.h"
 #include "engine/sources/live_source.h"
+#include "shell/dialogs.h"
 #include "shell/funcoes.h"
 #include "shell/radio_group.h"
 #include "shell/settings_store.h"
@@ -34,6 +38,21 @@ int nearestEven(double value) {
 
 QString longTime(const QTime& time) { return QLocale::system().toString(time, QLocale::LongFormat); }
 
+constexpr char kDiskNearlyFull[] =
+    "Pré REC: o disco da pasta %1 está quase cheio, e o buffer de atraso não pode crescer: o atraso fica "
+    "limitado ao que ele já guarda. Libere espaço nesse disco para um atraso maior.";
+constexpr char kFolderUnusable[] =
+    "Pré REC: o buffer de atraso não pode usar a pasta %1: %2. Ele guarda só o que cabe na memória (poucos "
+    "segundos).";
+constexpr char kFileInTheWay[] = "há um arquivo com esse nome no caminho da pasta";
+constexpr char kNoPermission[] = "sem permissão de escrita";
+constexpr char kReadOnlyDisk[] = "o disco é somente leitura";
+constexpr char kInUse[] = "o arquivo do buffer está em uso por outra cópia do programa";
+constexpr char kQuotaExceeded[] = "a cota de disco acabou";
+constexpr char kSystemError[] = "erro do sistema %1 (%2)";
+
+using shell::utf8;
+
 }  // namespace
 
 QString delayBufferPath(const QString& pastaStorage, const QString& pastaPrograma) {
@@ -45,11 +64,40 @@ QString delayBufferPath(const QString& pastaStorage, const QString& pastaProgram
 int delayBufferSeconds(const QString& available) { return nearestEven(shell::textoParaReal(available)); }
 
 QString droppedPicturesText(qint64 pictures, qint64 seconds) {
-    return QStringLiteral("Pré REC: %1 %2 let go in the last %3 s, the buffer could not keep up; "
-                          "a lower \"Quality\" lightens its work.")
+    return QStringLiteral(
+               "Pré REC: %1 %2 let go in the last %3 s, the buffer could not keep up; "
+               "a lower \"Quality\" lightens its work.")
         .arg(pictures)
         .arg(pictures == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
         .arg(seconds);
+}
+
+QString delayFileProblemText(const QString& path, int error) {
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absolutePath()));
+    if (error == ENOSPC) return utf8(kDiskNearlyFull).arg(folder);
+    QString reason;
+    switch (error) {
+        case ENOTDIR:
+        case EEXIST:
+            reason = utf8(kFileInTheWay);
+            break;
+        case EACCES:
+        case EPERM:
+            reason = utf8(kNoPermission);
+            break;
+        case EROFS:
+            reason = utf8(kReadOnlyDisk);
+            break;
+        case EBUSY:
+            reason = utf8(kInUse);
+            break;
+        case EDQUOT:
+            reason = utf8(kQuotaExceeded);
+            break;
+        default:
+            reason = utf8(kSystemError).arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return utf8(kFolderUnusable).arg(folder, reason);
 }
 
 DelayController::DelayController(app::Desk& desk, engine::Object& m_objIngest, RecSettingsGroup* group,
@@ -66,6 +114,27 @@ DelayController::DelayController(app::Desk& desk, engine::Object& m_objIngest, R
         connect(edit, &QLineEdit::textChanged, this, &DelayController::numericDelayQualityChange);
     connect(TimerDelay_, &QTimer::timeout, this, &DelayController::TimerDelayTimer);
     dropsSince_.start();
+    // A program that was killed left its buffer file; the storage folder is known once the settings
+    // are read, and may change in the setup.
+    connect(&desk_, &app::Desk::storageFolderChanged, this, &DelayController::removeLeftBufferFiles);
+    removeLeftBufferFiles();
+}
+
+void DelayController::removeLeftBufferFiles() {
+    // Only the buffer's own file: its folder and whatever else the folder holds stay. A file in use by
+    // this program's buffer, or another running copy's, stays too.
+    for (const QString& folder : {desk_.pastaPrograma(), desk_.pastaStorage()})
+        if (!folder.isEmpty()) engine::removeLeftDelayBufferFile(folder + QLatin1String(kBufferFile));
+}
+
+void DelayController::warnOfFileProblem() {
+    if (fileProblemTold_) return;
+    bool ok = false;
+    const int error = m_objIngest_.property(engine::kPropStatDelayFileError).toInt(&ok);
+    if (!ok || error == 0) return;
+    // Told before the box shows: the tick goes on while it is open.
+    fileProblemTold_ = true;
+    shell::mostraAviso(g_, delayFileProblemText(bufferPath_, error));
 }
 
 DelayController::~DelayController() = default;
@@ -80,6 +149,8 @@ void DelayController::CheckBoxDelayClick() {
                            realTime ? QStringLiteral("true") : QStringLiteral("false"));
         ingest.setProperty(engine::kPropDelayBufferPath, path);
         ingest.setProperty(engine::kPropDelayBufferSizeMem, QString::fromLatin1(kDelayMemorySize));
+        bufferPath_ = path;
+        fileProblemTold_ = false;
         g_->trackBarSeek()->setEnabled(true);
         TimerDelay_->start();
         inicioDelay_ = QTime::currentTime();
@@ -90,6 +161,7 @@ void DelayController::CheckBoxDelayClick() {
         lastWarning_.invalidate();
         // A buffer just switched on holds nothing yet: the delay point starts at real time.
         g_->trackBarSeek()->setValue(0);
+        warnOfFileProblem();
     } else {
         ingest.setProperty(engine::kPropDelayEnabled, QStringLiteral("false"));
         TimerDelay_->stop();
@@ -111,6 +183,7 @@ void DelayController::TimerDelayTimer() {
         const int t = ok ? nearestEven(delay) : 0;
         g_->LbLDelayAtual()->setText(longTime(QTime::currentTime().addSecs(-t)));
         warnOfDroppedPictures();
+        warnOfFileProblem();
     } catch (...) {
     }
 }

@@ -40,6 +40,9 @@ inline constexpr const char* kDelayMemorySize = "100M";
 inline constexpr int kDropWarningQuietMs = 30000;
 // The status-bar warning: `pictures` let go in the last `seconds`.
 QString droppedPicturesText(qint64 pictures, qint64 seconds);
+// The warning when the buffer file at `path` holds less than asked, for the engine's error number
+// `error` (an errno value): its folder, and the reason in the operator's words.
+QString delayFileProblemText(const QString& path, int error);
 
 class DelayController : public QObject {
     Q_OBJECT
@@ -64,6 +67,11 @@ public:
 private:
     // On the tick: tells the operator, in the status bar, of pictures let go since the last warning.
     void warnOfDroppedPictures();
+    // Tells the operator, once per switch-on, that the buffer file cannot take what is asked (its
+    // folder cannot be made, its disk is nearly full), with a warning box.
+    void warnOfFileProblem();
+    // Removes buffer files a killed program left in the storage and program folders.
+    void removeLeftBufferFiles();
 
     app::Desk& desk_;
     engine::Object& m_objIngest_;
@@ -71,9 +79,11 @@ private:
     QTimer* TimerDelay_;
     QTime inicioDelay_;
     int dropWarningQuietMs_ = kDropWarningQuietMs;
-    qint64 dropsTold_ = 0;        // the engine's count when last told (or when switched on)
-    QElapsedTimer dropsSince_;    // since the last tick that found no new picture let go
-    QElapsedTimer lastWarning_;  // invalid until the first warning after switch-on
+    qint64 dropsTold_ = 0;          // the engine's count when last told (or when switched on)
+    QElapsedTimer dropsSince_;      // since the last tick that found no new picture let go
+    QElapsedTimer lastWarning_;     // invalid until the first warning after switch-on
+    QString bufferPath_;            // as sent at the last switch-on
+    bool fileProblemTold_ = false;  // since the last switch-on
 };
 
 }  // namespace capture

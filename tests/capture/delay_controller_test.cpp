@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,7 +29,9 @@
 #include "engine/sources/live_source.h"
 #include "shell/radio_group.h"
 #include "shell/settings_store.h"
+#include "support/media_fixtures.h"
 #include "support/scripted_dialogs.h"
+#include "support/small_disk.h"
 #include "support/test_desk.h"
 #include "support/wait.h"
 
@@ -262,14 +266,14 @@ TEST(DelayController, PicturesLetGoAreToldInTheStatusBarOnceInAWhile) {
         int quietMs;
         const char* told;  // the pictures the warning names; none when no warning is due
     } steps[] = {
-        {"", kDropWarningQuietMs, nullptr},   // an engine that does not count
+        {"", kDropWarningQuietMs, nullptr},  // an engine that does not count
         {"0", kDropWarningQuietMs, nullptr},
         {"12", kDropWarningQuietMs, "12"},
         {"40", kDropWarningQuietMs, nullptr},  // within the quiet time
         {"41", kDropWarningQuietMs, nullptr},
-        {"41", 0, "29"},                        // the quiet time over: all since the last warning
-        {"41", 0, nullptr},                     // nothing new
-        {"3", 0, nullptr},                      // the count started afresh
+        {"41", 0, "29"},     // the quiet time over: all since the last warning
+        {"41", 0, nullptr},  // nothing new
+        {"3", 0, nullptr},   // the count started afresh
         {"4", 0, "1"},
     };
     for (const Step& step : steps) {
@@ -306,10 +310,12 @@ TEST(DelayController, DroppedPicturesTextNamesTheCountAndTheInterval) {
         qint64 pictures, seconds;
         const char* text;
     } cases[] = {
-        {1, 1, "Pré REC: 1 picture let go in the last 1 s, the buffer could not keep up; a lower \"Quality\" "
-               "lightens its work."},
-        {450, 30, "Pré REC: 450 pictures let go in the last 30 s, the buffer could not keep up; a lower "
-                  "\"Quality\" lightens its work."},
+        {1, 1,
+         "Pré REC: 1 picture let go in the last 1 s, the buffer could not keep up; a lower \"Quality\" "
+         "lightens its work."},
+        {450, 30,
+         "Pré REC: 450 pictures let go in the last 30 s, the buffer could not keep up; a lower "
+         "\"Quality\" lightens its work."},
     };
     for (const Case& c : cases) EXPECT_EQ(capture::droppedPicturesText(c.pictures, c.seconds), c.text);
 }
@@ -339,6 +345,129 @@ TEST(DelayController, RealBufferFillsAndGoesWithTheSwitch) {
     group.CheckBoxDelay()->setChecked(false);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(timer.isActive());
+}
+
+// "Pré REC" on a folder the buffer cannot use, on the real live source: one warning box per switch-on,
+// naming the buffer's folder and the reason, while the buffer goes on in memory; none on a sound folder.
+TEST(DelayController, AnUnusableBufferFolderIsToldOnce) {
+    testing_support::ScriptedDialogs dialogs;
+    testing_support::TestDesk test;
+    engine::LiveSource& source = test.desk.liveSource();
+    source.start();
+    QTemporaryDir root;
+    test.desk.setPastaPrograma(root.filePath("program") + '/');
+    capture::RecSettingsGroup group;
+    QTimer timer;
+    timer.setInterval(500);
+    capture::DelayController controller(test.desk, source, &group, &timer);
+
+    // The small disks are mounted for the test's length; a machine that cannot mount skips those cases.
+    testing_support::SmallDisk fullDisk(root.filePath("full"), 16);
+    testing_support::SmallDisk readOnlyDisk(root.filePath("readonly"), 4);
+    if (readOnlyDisk.mounted())
+        testing_support::runTool("mount", {"-o", "remount,ro", root.filePath("readonly")}, 10000);
+    struct Case {
+        const char* name;
+        QString storage;
+        std::function<bool()> prepare;  // false: this machine cannot set the case up
+        const char* reason;             // in the warning; none when no warning is due
+    } cases[] = {
+        {"a sound folder", root.filePath("sound"), [&] { return QDir().mkpath(root.filePath("sound")); },
+         nullptr},
+        {"a file where the folder should be", root.filePath("file"),
+         [&] {
+             QDir().mkpath(root.filePath("file"));
+             QFile blocker(root.filePath("file/TimeDelay"));
+             return blocker.open(QIODevice::WriteOnly) && blocker.write("x") == 1;
+         },
+         "há um arquivo com esse nome no caminho da pasta"},
+        {"a read-only disk", root.filePath("readonly"), [&] { return readOnlyDisk.mounted(); },
+         "o disco é somente leitura"},
+        {"a disk nearly full", root.filePath("full"),
+         [&] { return fullDisk.mounted() && fullDisk.leaveFree(1024 * 1024); }, "está quase cheio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.prepare()) {
+            std::printf("skipped: %s (this machine cannot set it up)\n", c.name);
+            continue;
+        }
+        test.desk.setPastaStorage(c.storage);
+        dialogs.clear();
+        group.trackBarSeek()->setMinimum(0);  // the bar keeps the last case's range
+        group.CheckBoxDelay()->setChecked(true);
+        // A few ticks with something buffered: the buffer goes on in memory whatever its file does.
+        ASSERT_TRUE(waitUntil([&] { return group.trackBarSeek()->minimum() <= -2; }, 20000));
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages()[0].text.toStdString();
+        } else {
+            ASSERT_EQ(dialogs.messages().size(), 1) << "told once";
+            const auto& told = dialogs.messages()[0];
+            EXPECT_EQ(told.icon, QMessageBox::Warning);
+            EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(c.storage + "/TimeDelay")))
+                << told.text.toStdString();
+            EXPECT_TRUE(told.text.contains(QString::fromUtf8(c.reason))) << told.text.toStdString();
+            EXPECT_TRUE(told.text.startsWith(QString::fromUtf8("Pré REC: "))) << told.text.toStdString();
+        }
+        group.CheckBoxDelay()->setChecked(false);
+    }
+}
+
+// Buffer files a killed program left are removed when the program starts and when the storage folder
+// changes, in the program folder and in the storage folder; whatever else those folders hold stays, and
+// so does a buffer file a running live source holds (this program's or another copy's on a shared
+// folder).
+TEST(DelayController, LeftBufferFilesAreRemovedAtStartAndNothingElse) {
+    testing_support::TestDesk test;
+    QTemporaryDir root;
+    const QString program = root.filePath("program") + '/';
+    const QString storage = root.filePath("storage");
+    const QString shared = root.filePath("shared");
+    const auto leave = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096;
+    };
+    for (const QString& path : {program + "TimeDelay/live.sbe", storage + "/TimeDelay/live.sbe",
+                                storage + "/TimeDelay/notes.txt", storage + "/live.sbe"})
+        ASSERT_TRUE(leave(path)) << path.toStdString();
+    // A folder of that name is nothing a buffer left.
+    ASSERT_TRUE(QDir().mkpath(shared + "/TimeDelay/live.sbe"));
+    test.desk.setPastaPrograma(program);
+    test.desk.setPastaStorage(storage);
+
+    capture::RecSettingsGroup group;
+    QTimer timer;
+    capture::DelayController controller(test.desk, test.desk.liveSource(), &group, &timer);
+    EXPECT_FALSE(QFile::exists(program + "TimeDelay/live.sbe"));
+    EXPECT_FALSE(QFile::exists(storage + "/TimeDelay/live.sbe"));
+    EXPECT_TRUE(QFile::exists(storage + "/TimeDelay/notes.txt"));
+    EXPECT_TRUE(QFile::exists(storage + "/live.sbe"));
+    EXPECT_TRUE(QDir(storage + "/TimeDelay").exists());
+
+    // Another live source (as another copy of the program would) keeps its buffer in a shared folder.
+    QDir(shared + "/TimeDelay").removeRecursively();
+    auto other = std::make_unique<engine::LiveSource>();
+    other->selectDevice(engine::kDeviceVideo, "Test pattern");
+    other->selectDevice(engine::kDeviceAudio, "Test tone");
+    other->start();
+    other->setProperty(engine::kPropDelayEnabled, "true");
+    other->setProperty(engine::kPropDelayBufferPath, shared + "/TimeDelay/live.sbe");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(shared + "/TimeDelay/live.sbe").size() > 0; }, 20000));
+    test.desk.setPastaStorage(shared);
+    EXPECT_TRUE(QFile::exists(shared + "/TimeDelay/live.sbe")) << "in use: it stays";
+    // Switched on here as well, this desk's buffer leaves the other's file alone and says why.
+    testing_support::ScriptedDialogs dialogs;
+    group.CheckBoxDelay()->setChecked(true);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.contains("em uso por outra cópia"))
+        << dialogs.messages()[0].text.toStdString();
+    group.CheckBoxDelay()->setChecked(false);
+    const qint64 before = QFileInfo(shared + "/TimeDelay/live.sbe").size();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(shared + "/TimeDelay/live.sbe").size() > before; }, 20000))
+        << "the other buffer goes on writing its file";
+    other.reset();
+    EXPECT_FALSE(QFile::exists(shared + "/TimeDelay/live.sbe"));
 }
 
 }  // namespace

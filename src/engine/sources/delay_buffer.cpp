@@ -465,6 +465,10 @@ std::optional<QString> DelayBuffer::reading(const QString& name) const {
     if (name == QLatin1String(kPropDelayAvailable)) return QString::number(available(), 'f', 2);
     if (name == QLatin1String(kPropStatDelayPictures)) return QString::number(d_->pictures.load());
     if (name == QLatin1String(kPropStatDelayDropped)) return QString::number(d_->dropped.load());
+    if (name == QLatin1String(kPropStatDelayFileError)) {
+        std::lock_guard lock(d_->mutex);
+        return QString::number(d_->ring.fileError());
+    }
     if (name == QLatin1String(kPropDelayTime) && d_->enabled) return QString::number(std::llround(delay()));
     return std::nullopt;
 }

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -74,8 +77,8 @@ BufferPtr copyOf(const guint8* bytes, qint64 size, bool& mapped) {
             std::memcpy(address, bytes, static_cast<std::size_t>(size));
             mapped = true;
             return BufferPtr(gst_buffer_new_wrapped_full(static_cast<GstMemoryFlags>(0), address, length, 0,
-                                                         static_cast<gsize>(size), new Mapping{address, length},
-                                                         &unmap));
+                                                         static_cast<gsize>(size),
+                                                         new Mapping{address, length}, &unmap));
         }
         liveMappings.fetch_sub(1);
     } else if (ownPages(size)) {
@@ -98,18 +101,75 @@ std::optional<DiskSpace> diskSpace(int fd) {
                      static_cast<qint64>(stats.f_blocks) * static_cast<qint64>(stats.f_frsize)};
 }
 
+// Makes `folder` and the folders above it that are missing; the system's error number when one cannot
+// be made (ENOTDIR when a file stands in the way), else 0.
+int makeFolder(const QString& folder) {
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString built;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        built += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(built);
+        struct stat entry {};
+        if (::stat(name.constData(), &entry) == 0) {
+            if (!S_ISDIR(entry.st_mode)) return ENOTDIR;
+            continue;
+        }
+        if (::mkdir(name.constData(), 0755) != 0 && errno != EEXIST) return errno;
+    }
+    return 0;
+}
+
+// Takes the lock that tells other rings the file is in use; EBUSY when one holds it. A file system
+// without locks (some network shares) cannot tell: the file is taken.
+int lockRingFile(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    return errno == EWOULDBLOCK ? EBUSY : 0;
+}
+
 }  // namespace
+
+bool removeLeftRingFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat entry {};
+    // Only a plain file can be a ring; and none that a running ring has locked.
+    const bool left = ::fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode) && lockRingFile(fd) == 0;
+    const bool removed = left && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
 
 DelayRing::~DelayRing() { close(); }
 
 void DelayRing::open(const QString& path) {
     close();
     path_ = path;
+    fileError_ = 0;
     if (path.isEmpty()) return;
-    const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
+    if (const int error = makeFolder(QFileInfo(path).absolutePath())) {
+        fileError_ = error;
+        return;
+    }
+    // Not truncated before the lock says the file is no other ring's.
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        fileError_ = errno;
+        return;
+    }
+    if (const int busy = lockRingFile(fd_)) {
+        fileError_ = busy;
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    if (::ftruncate(fd_, 0) != 0) {
+        fileError_ = errno;
+        ::close(fd_);
+        fd_ = -1;
+        QFile::remove(path_);
+        return;
+    }
     capacity_ = std::numeric_limits<qint64>::max();
     // Recordings share the disk: the ring leaves an eighth of it (at most 512 MB) free.
     reserve_ = 0;
@@ -121,9 +181,10 @@ void DelayRing::open(const QString& path) {
 void DelayRing::close() {
     clear();
     if (fd_ >= 0) {
+        // Removed while still locked: no other ring can have taken the file meanwhile.
+        QFile::remove(path_);
         ::close(fd_);
         fd_ = -1;
-        QFile::remove(path_);
     }
     fileEnd_ = 0;
 }
@@ -151,9 +212,7 @@ void DelayRing::setMemoryLimit(qint64 bytes) {
     trimMemory();
 }
 
-qint64 DelayRing::Record::held() const {
-    return (mapped ? pagesFor(size) : size) + kRecordOverhead;
-}
+qint64 DelayRing::Record::held() const { return (mapped ? pagesFor(size) : size) + kRecordOverhead; }
 
 void DelayRing::released(const Record& record) {
     cachedBytes_ -= record.held();
@@ -211,6 +270,7 @@ qint64 DelayRing::write(const guint8* bytes, qint64 size) {
             const std::optional<DiskSpace> space = diskSpace(fd_);
             if (space && space->free - (position + size - fileEnd_) < reserve_) {
                 capacity_ = std::max<qint64>(fileEnd_, 0);
+                fileError_ = ENOSPC;
                 if (position == 0 && size > capacity_) return -1;
                 continue;  // round instead of growing
             }
@@ -227,14 +287,17 @@ qint64 DelayRing::write(const guint8* bytes, qint64 size) {
             fileEnd_ = std::max(fileEnd_, writePos_);
             return position;
         }
+        const int error = written < 0 ? errno : ENOSPC;  // a short write: the disk took what it had
         if (position + size > fileEnd_) {
             // Full disk or file size limit: the file keeps the length it has and the ring goes round.
             capacity_ = fileEnd_;
+            fileError_ = error;
             if (::ftruncate(fd_, fileEnd_) != 0) {
                 // A partly written tail is harmless: nothing in the index points at it.
             }
             continue;
         }
+        fileError_ = error;
         giveUpFile();
         return -1;
     }
@@ -246,9 +309,9 @@ void DelayRing::giveUpFile() {
     while (!records_.empty() &&
            std::any_of(records_.begin(), records_.end(), [](const Record& r) { return r.offset >= 0; }))
         popFront();
+    QFile::remove(path_);
     ::close(fd_);
     fd_ = -1;
-    QFile::remove(path_);
     fileEnd_ = 0;
 }
 

@@ -30,7 +30,9 @@ public:
     DelayRing& operator=(const DelayRing&) = delete;
 
     // Starts a new file at `path` (its folder made when missing); an empty path or a file that cannot
-    // be made leaves the ring in memory only. Drops every record held.
+    // be made leaves the ring in memory only, with the reason in fileError(). The file is locked while
+    // the ring holds it: a file another ring (another copy of the program) holds is left alone and
+    // this ring stays in memory. Drops every record held.
     void open(const QString& path);
     // Drops every record and removes the file.
     void close();
@@ -62,6 +64,10 @@ public:
     }
     qint64 fileBytes() const { return fileEnd_; }
     bool onDisk() const { return fd_ >= 0; }
+    // Why the file holds less than asked since the last open(): the system's error number (errno) of
+    // the folder, the file or a write that failed, ENOSPC when the disk keeps too little free for the
+    // file to grow, EBUSY when another ring holds the file; 0 while the file takes everything.
+    int fileError() const { return fileError_; }
 
 private:
     struct Record {
@@ -92,6 +98,7 @@ private:
 
     QString path_;
     int fd_ = -1;
+    int fileError_ = 0;
     qint64 writePos_ = 0;
     qint64 fileEnd_ = 0;
     qint64 capacity_ = 0;  // the file's bound
@@ -109,6 +116,10 @@ private:
     qint64 releasedSinceTrim_ = 0;
     bool releaseDue_ = false;
 };
+
+// Removes the ring file at `path` that a ring of a program no longer running left behind (killed, or
+// its machine switched off); a file a running ring holds stays. True when one was removed.
+bool removeLeftRingFile(const QString& path);
 
 // Gives the pages the allocator holds free back to the system. It walks the whole heap, so it is called
 // with no lock held that a streaming thread waits on.

@@ -17,6 +17,7 @@
 #include "engine/sources/audio_channel_map.h"
 #include "engine/sources/capture_branch.h"
 #include "engine/sources/delay_buffer.h"
+#include "engine/sources/delay_ring.h"
 #include "engine/sources/device_catalog.h"
 #include "engine/sources/device_property_page.h"
 #include "engine/sources/live_source_config.h"
@@ -325,6 +326,8 @@ GstFlowReturn LiveSource::Impl::onAudioSample(GstAppSink* sink, gpointer data) {
     return GST_FLOW_OK;
 }
 
+bool removeLeftDelayBufferFile(const QString& path) { return removeLeftRingFile(path); }
+
 LiveSource::LiveSource() : d_(std::make_unique<Impl>(this)) {
     initialize();
     DeviceCatalog::instance();
@@ -378,7 +381,7 @@ bool LiveSource::propertyChanged(const QString& name, const QString& value) {
 std::optional<QString> LiveSource::computedProperty(const QString& name) const {
     if (name == QLatin1String(kPropStatVideoFrames)) return QString::number(d_->videoFrames.load());
     if (name.startsWith(QLatin1String(kPropDelayPrefix)) || name == QLatin1String(kPropStatDelayPictures) ||
-        name == QLatin1String(kPropStatDelayDropped))
+        name == QLatin1String(kPropStatDelayDropped) || name == QLatin1String(kPropStatDelayFileError))
         return d_->delay.reading(name);
     return std::nullopt;
 }

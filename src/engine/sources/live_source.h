@@ -52,6 +52,12 @@ inline constexpr const char* kPropStatDelayPictures = "stat::delay_pictures";
 // decompressor could not keep up. A live picture let go leaves its moment out of the ring (the picture
 // beside it is delivered in its place); a past picture let go is missing from the delayed output.
 inline constexpr const char* kPropStatDelayDropped = "stat::delay_dropped";
+// A reading: why the ring file holds less than asked since "buffer_path" was last given, as the
+// system's error number (errno) in decimal: its folder or the file could not be made (EACCES, EROFS,
+// ENOTDIR for a file standing where a folder should be, ...), the disk keeps too little free for the
+// file to grow (ENOSPC), or another copy of the program holds the file (EBUSY). The buffer then keeps
+// only what its memory size and the file as it stands hold. "0" while the file takes everything.
+inline constexpr const char* kPropStatDelayFileError = "stat::delay_file_error";
 
 // Raised, with a sentence for the operator, when the device in use stops delivering while the source
 // runs (a USB capture unplugged, a driver gone): the source goes on at once on the built-in test
@@ -63,6 +69,12 @@ inline constexpr const char* kPageDevice = "device";
 inline constexpr const char* kPageStream = "stream";
 
 class Attributes;
+
+// Removes the delay buffer's ring file at `path` when a live source of a program no longer running left
+// it behind (killed, or the machine switched off); a file that a running live source (in this or
+// another copy of the program) holds stays, and so does anything that is not a plain file. True when
+// one was removed.
+bool removeLeftDelayBufferFile(const QString& path);
 
 class LiveSource : public Object,
                    public DeviceControl,
