@@ -79,6 +79,9 @@ constexpr char kDeviceConfigProblem[] =
 constexpr char kFlagProblem[] =
     "A configuração \"%1\" tem o valor \"%2\", que não é verdadeiro nem falso; "
     "foi usado o valor padrão \"%3\".";
+constexpr char kDefaultStorageProblem[] =
+    "A pasta de gravação padrão %1 não existe e não pôde ser criada; escolha a pasta \"Storage\" no "
+    "Setup antes de gravar.";
 constexpr char kSettingProblemsTitle[] =
     "Problemas na configuração, o Varnel continua com os valores padrão:";
 
@@ -313,8 +316,13 @@ void TFrmPrincipal::leconfig() {
     using namespace shell::settings;
     desk_.setParametrosCodec(shell::acessaRegistro(kRead, kParametrosCodec, ""));
     QString storage = shell::acessaRegistro(kRead, kStorage, "");
-    if (storage.isEmpty() || !QFileInfo(storage).isDir())
+    if (storage.isEmpty() || !QFileInfo(storage).isDir()) {
+        // The default folder is the program's own: on a new machine it is made, so the first REC has
+        // somewhere to write. A folder the operator typed is never made.
         storage = QDir::homePath() + QStringLiteral("/Storage");
+        if (!QDir().mkpath(storage))
+            desk_.noteSettingProblem(QString::fromUtf8(kDefaultStorageProblem).arg(storage));
+    }
     while (storage.size() > 1 && storage.endsWith(u'/')) storage.chop(1);
     desk_.setPastaStorage(storage);
     storageTab()->LabelStorage()->setText(storage);

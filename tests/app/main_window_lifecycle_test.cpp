@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -85,23 +87,36 @@ TEST_F(MainWindowLifecycle, EmptyDatabaseSettingConnectsToTheDefaultFileAndRepor
     EXPECT_EQ(window->windowTitle(), "VARNEL-2020    - release  Vs. 10.0.01.04");
 }
 
+// The default folder in a home of the test's own, so that falling back to it makes it there: a new
+// machine's first REC has somewhere to write. A missing folder the operator typed is never made.
 TEST_F(MainWindowLifecycle, StorageFallsBackToTheHomeStorageFolder) {
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", realHome); });
+    const QString fallback = home.path() + "/Storage";
+    const QString typed = home.path() + "/typed/Storage";
     struct Case {
         const char* name;
         QString setting;
         QString expected;
     } cases[] = {
-        {"missing folder", "/no/such/folder", QDir::homePath() + "/Storage"},
-        {"empty", "", QDir::homePath() + "/Storage"},
+        {"missing folder", typed, fallback},
+        {"empty", "", fallback},
         {"existing with trailing slash", QDir::tempPath() + "/", QDir::tempPath()},
     };
     createAndShow();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(fallback).removeRecursively();
         acessaRegistro("escrever", "storage", c.setting);
         window->leconfig();
-        EXPECT_EQ(window->desk().pastaStorage(), c.expected) << c.name;
-        EXPECT_EQ(window->storageTab()->LabelStorage()->text(), c.expected) << c.name;
+        EXPECT_EQ(window->desk().pastaStorage(), c.expected);
+        EXPECT_EQ(window->storageTab()->LabelStorage()->text(), c.expected);
+        EXPECT_TRUE(QFileInfo(window->desk().pastaStorage()).isDir()) << "the folder in use exists";
+        EXPECT_FALSE(QFileInfo::exists(home.path() + "/typed")) << "a typed folder is never made";
     }
+    EXPECT_EQ(acessaRegistro("ler", "storage", "unset"), QDir::tempPath() + "/") << "the setting stays";
 }
 
 TEST_F(MainWindowLifecycle, BothAudioPreviewsRestoredAndBothValuesKept) {
