@@ -247,7 +247,9 @@ TEST(DelayBuffer, OwnsItsFileFromSwitchOnToSwitchOff) {
         ASSERT_FALSE(stamps.empty());
         EXPECT_GE(static_cast<double>(stamps.front()), liveBeforeRec - 2 * kRate - 2.0);
         EXPECT_LE(static_cast<double>(stamps.front()), liveAfterRec - 2 * kRate + 2.0);
-        EXPECT_TRUE(breaks(stamps).empty());
+        // Only the breaks of pictures a busy machine made the buffer or the writer let go.
+        const Allowance busy = allowance(*source, writer);
+        EXPECT_LE(breaks(stamps).size(), busy.breaks()) << busy;
         EXPECT_TRUE(QFile::exists(path));
     }
     EXPECT_FALSE(QFile::exists(path)) << "removed when the source goes";
