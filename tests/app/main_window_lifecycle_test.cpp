@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QLabel>
@@ -51,11 +52,14 @@ namespace {
 
 class MainWindowLifecycle : public ::testing::Test {
 protected:
-    // Creates the window as start-up does and shows it; waits for the first show to finish.
-    void createAndShow() {
+    // Creates the window as start-up does and shows it; waits for the first show to finish. With
+    // `dataFolder`, the window keeps its data (capture_card.xml, kept clips) there instead of beside
+    // the test program.
+    void createAndShow(const QString& dataFolder = QString()) {
         window = std::make_unique<app::TFrmPrincipal>();
         window->setModalRunner([this](QDialog* dialog) { modals << dialog->objectName(); });
         ASSERT_TRUE(window->FormCreate());
+        if (!dataFolder.isEmpty()) window->desk().setPastaPrograma(dataFolder + "/");
         window->show();
         // The first show ends by attaching the menu, or by reporting.
         ASSERT_TRUE(waitUntil([&] { return window->isMainMenuAttached() || !dialogs.messages().isEmpty(); }));
@@ -362,4 +366,38 @@ TEST_F(MainWindowLifecycle, AnUnpluggedCaptureDeviceIsToldAndTheTestPatternTakes
     const int before = live.property(engine::kPropStatVideoFrames).toInt();
     EXPECT_TRUE(waitUntil([&] { return live.property(engine::kPropStatVideoFrames).toInt() > before + 2; }, 10000))
         << "the picture goes on";
+}
+
+// A capture device saved in capture_card.xml that is not there at start: the operator is told which,
+// as for one unplugged while in use, and the live source runs on what it had. The rest of the first
+// show goes on.
+TEST_F(MainWindowLifecycle, ASavedCaptureDeviceThatIsNotThereAtStartIsTold) {
+    QTemporaryDir folder;
+    {
+        // Saved on a machine with a capture card this one does not have now.
+        QFile saved(folder.filePath("capture_card.xml"));
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<engine-configuration version="1" object="live-source">
+    <video device="Spare Capture" line=""/>
+    <audio device="Test tone" line=""/>
+</engine-configuration>
+)");
+    }
+    catalogue::createEmptyCatalogue(folder.filePath("ferrow.mdb"));
+    acessaRegistro("escrever", "database", folder.filePath("ferrow.mdb"));
+    createAndShow(folder.path());
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const auto message = dialogs.messages().front();
+    EXPECT_EQ(message.title, "VARNEL-2020");
+    EXPECT_EQ(message.icon, QMessageBox::Warning);
+    EXPECT_TRUE(message.text.contains("\"Spare Capture\"")) << message.text.toStdString();
+    engine::LiveSource& live = window->desk().liveSource();
+    EXPECT_TRUE(message.text.contains("\"" + live.currentDevice(engine::kDeviceVideo).name + "\""))
+        << "what stands in: " << message.text.toStdString();
+    EXPECT_EQ(live.state(), engine::kStateRunning);
+    EXPECT_TRUE(window->desk().dataModule().Sql_Clips().isActive());
+    EXPECT_TRUE(window->isMainMenuAttached());
 }
