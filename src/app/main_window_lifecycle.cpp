@@ -175,6 +175,13 @@ void TFrmPrincipal::createControllers() {
     connect(&desk_.dataModule(), &catalogue::TDM::statusTextRequested, &desk_, &Desk::showStatus);
     connect(&desk_.dataModule(), &catalogue::TDM::catalogueLost, &desk_, &Desk::showStatus);
     connect(&desk_.dataModule(), &catalogue::TDM::catalogueBack, &desk_, &Desk::showStatus);
+    // A server catalogue that was not there at the first show opens once its server answers: what the
+    // first show does with an open catalogue is done then, once (later catalogues keep the first's tabs).
+    connect(&desk_.dataModule(), &catalogue::TDM::catalogueOpened, this, [this] {
+        if (repair_ != nullptr) return;
+        if (browser_ != nullptr) browser_->montaFiltro();
+        repairCutRecordings();
+    });
 
     recording_ = new capture::RecordingController(desk_, recordingPanel(),
                                                   {recSettingsGroup(), VUIngest(), TimerRec()}, this);

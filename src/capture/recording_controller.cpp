@@ -261,6 +261,14 @@ void RecordingController::BtRecClick() {
     desk_.setRecording(true);
     clipId_ = -1;
 
+    if (desk_.dataModule().waitingForServer()) {
+        // The shared catalogue has not opened since its server last failed to answer: the clip waits
+        // for it as during any other absence of the server.
+        desk_.dataModule().keepForLater({arquivo, codigo, titulo, desk_.inspector().padraoVideo()});
+        panel_->BtRec()->setEnabled(false);
+        panel_->BtStopRec()->setEnabled(true);
+        return;
+    }
     try {
         appendClip(arquivo, codigo, titulo);
         if (claim_) claim_->commit();
@@ -313,10 +321,14 @@ void RecordingController::BtRecClick() {
 std::optional<qint64> RecordingController::newCode(const QString& ext) {
     catalogue::TDM& dm = desk_.dataModule();
     data::Dataset& list = dm.sql_clips_pesquisa();
-    list.last();
-    const qint64 afterList = list.field(QStringLiteral("ID")).asInteger() + 1;
+    // A catalogue not open yet (its server has not answered since start) lists nothing.
+    const bool listOpen = list.isActive();
+    if (listOpen) list.last();
+    const qint64 afterList = listOpen ? list.field(QStringLiteral("ID")).asInteger() + 1 : 1;
     // A listed code moves the list to its row: the new clip's class comes from the row found last.
-    const auto listed = [&list](qint64 n) { return list.locate(QStringLiteral("codigo"), clipCodeText(n)); };
+    const auto listed = [&list, listOpen](qint64 n) {
+        return listOpen && list.locate(QStringLiteral("codigo"), clipCodeText(n));
+    };
     // A file of that name would be refused, or be another desk's recording in a shared folder.
     const auto fileThere = [&](qint64 n) {
         const QFileInfo file(desk_.pastaStorage() + QLatin1Char('/') + clipCodeText(n) + QLatin1Char('.') +
@@ -358,7 +370,7 @@ void RecordingController::warn(const QString& text) {
 bool RecordingController::catalogueTakes(const QString& arquivo, const QString& codigo,
                                          const QString& titulo) {
     data::Dataset& clips = desk_.dataModule().Sql_Clips();
-    if (clips.state() != data::Dataset::State::Browse) {
+    if (clips.state() != data::Dataset::State::Browse && !desk_.dataModule().waitingForServer()) {
         warn(utf8(kCatalogueClosedWarning));
         return false;
     }

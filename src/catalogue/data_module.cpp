@@ -10,6 +10,7 @@
 #include "catalogue/clip_files.h"
 #include "catalogue/schema.h"
 #include "data/database_error.h"
+#include "data/server_address.h"
 #include "shell/dialogs.h"
 #include "shell/funcoes.h"
 #include "shell/settings_store.h"
@@ -119,8 +120,14 @@ TDM::~TDM() {
 void TDM::conecta(const QString& path, OpenOrder order) {
     watch_.stop();
     serverLost_ = false;
+    waitingForServer_ = false;
     lastToken_.clear();
-    conexao_.open(path);
+    try {
+        conexao_.open(path);
+    } catch (const data::DatabaseError&) {
+        if (data::isServerAddress(path)) awaitServer(path, order);
+        throw;
+    }
     if (isShared()) watch_.start(path, QString::fromLatin1(kChangeMark), kSharedRereadMs);
     takeKeptClips();
     Sql_Clips_.open();
@@ -137,6 +144,35 @@ void TDM::conecta(const QString& path, OpenOrder order) {
             emit catalogueBack(QString::fromUtf8(kServerBack).arg(kept - pending_.size()));
         if (!pending_.isEmpty() && isShared() && !conexao_.reachable()) noteServerLost();
     }
+}
+
+// A server catalogue that does not answer is waited for as one lost while in use: the watch keeps
+// looking, a recording keeps its clip meanwhile, and the catalogue opens once the server answers.
+// An address that is not one is not waited for.
+void TDM::awaitServer(const QString& path, OpenOrder order) {
+    try {
+        watch_.start(path, QString::fromLatin1(kChangeMark), kSharedRereadMs);
+    } catch (const data::DatabaseError&) {
+        return;
+    }
+    waitingForServer_ = true;
+    awaitedOrder_ = order;
+    takeKeptClips();
+    noteServerLost();
+}
+
+void TDM::openAwaitedCatalogue() {
+    const QString path = conexao_.param(QStringLiteral("Database"));
+    const qsizetype kept = pending_.size();
+    try {
+        conecta(path, awaitedOrder_);
+    } catch (const std::exception&) {
+        // Still not there (the watch goes on looking), or no catalogue on it: nothing opens.
+        return;
+    }
+    emit catalogueOpened();
+    // When clips were written, the connection said so already.
+    if (pending_.size() == kept) emit catalogueBack(QString::fromUtf8(kServerBack).arg(0));
 }
 
 // The clips kept for the catalogue just connected: those of the file, with those of this run not yet
@@ -296,6 +332,10 @@ void TDM::keepForLater(const PendingClip& clip) {
 }
 
 void TDM::refreshShared(bool force) {
+    if (waitingForServer_) {
+        watch_.lookNow();
+        return;
+    }
     if (!conexao_.isConnected() || !isShared() || questionOnScreen()) return;
     if (serverLost_) {
         watch_.lookNow();
@@ -312,6 +352,10 @@ void TDM::refreshShared(bool force) {
 }
 
 void TDM::serverAnswered(const QString& token) {
+    if (waitingForServer_) {
+        openAwaitedCatalogue();
+        return;
+    }
     if (!conexao_.isConnected() || !isShared() || questionOnScreen()) return;
     if (serverLost_) {
         if (!comeBack()) return;

@@ -35,7 +35,9 @@ public:
     // Disconnects, sets the parameter lines "Database=" + path and "DriverID=MSAcc", connects
     // and opens Sql_Clips, sql_tipos, sql_clips_pesquisa, sql_clientes, then sql_usuarios
     // (main window) or sql_log and sql_usuarios (setup dialog). Stops at the first failing
-    // step with DatabaseError; the datasets opened before it stay open.
+    // step with DatabaseError; the datasets opened before it stay open. A server catalogue whose
+    // server does not answer is then waited for (waitingForServer): it opens on its own, with the
+    // same order, once the server answers (catalogueOpened).
     void conecta(const QString& path, OpenOrder order);
 
     data::Connection& conexao() { return conexao_; }
@@ -63,8 +65,11 @@ public:
     // connection; `force` re-reads even when nothing seems changed (the desk's refresh). While the
     // server is away it only asks the watch to look at once.
     void refreshShared(bool force = false);
-    bool isShared() const { return conexao_.backend() == data::Backend::Postgres; }
+    bool isShared() const { return waitingForServer_ || conexao_.backend() == data::Backend::Postgres; }
     bool serverLost() const { return serverLost_; }
+    // The last connect named a server that did not answer: the datasets are closed, a recording's clip
+    // is kept for the server (keepForLater), and the catalogue opens once the server answers.
+    bool waitingForServer() const { return waitingForServer_; }
 
     // A recorded clip whose row the server could not take: written when the server is back, kept
     // meanwhile in a file of the catalogue's own in the kept-clips folder (when there is one), so that
@@ -93,6 +98,8 @@ signals:
     // The server of a shared catalogue stopped answering / answers again; `text` is for the operator.
     void catalogueLost(const QString& text);
     void catalogueBack(const QString& text);
+    // A catalogue whose server did not answer when it was connected has opened on its own.
+    void catalogueOpened();
     // A clip's files may be gone: the storage browser re-reads its folder.
     void storageChanged();
     // A text for the status bar: why a deleted clip's file was left where it is.
@@ -109,6 +116,8 @@ private:
     void listCalcFields(data::Dataset& list);
     void clipsStateChange(data::Dataset::State state);
     void writePendingClips();
+    void awaitServer(const QString& path, OpenOrder order);
+    void openAwaitedCatalogue();
     bool alreadyWritten(const PendingClip& clip);
     void takeKeptClips();
     // Notes clips kept and written in this desk's list, and brings the file up to date with it.
@@ -141,6 +150,8 @@ private:
     data::ServerWatch watch_;
     QString lastToken_;
     bool serverLost_ = false;
+    bool waitingForServer_ = false;
+    OpenOrder awaitedOrder_ = OpenOrder::MainWindow;
     bool quietRefresh_ = false;
     QList<PendingClip> pending_;
     // The catalogue pending_ belongs to, and where its file is kept.

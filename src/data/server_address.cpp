@@ -32,16 +32,20 @@ ServerAddress parseServerAddress(const QString& text) {
         throw DatabaseError(kPasswordRefused);
     const QUrlQuery query(url);
     if (query.hasQueryItem(QStringLiteral("password"))) throw DatabaseError(kPasswordRefused);
-    if (!url.isValid() || !isServerAddress(text))
+    const QString host = url.host(QUrl::FullyDecoded);
+    // Only the four parts: anything after them (?host=, ?options=, ?sslmode=, a #fragment) would be
+    // handed to the client library as connection settings the setting was never meant to carry, such
+    // as a socket folder of any user or server options. The host is a name or an address, never a
+    // folder.
+    if (!url.isValid() || !isServerAddress(text) || url.hasQuery() || url.hasFragment() ||
+        text.contains(QLatin1Char('?')) || text.contains(QLatin1Char('#')) || host.isEmpty() ||
+        host.contains(QLatin1Char('/')))
         throw DatabaseError(QStringLiteral("%1 is not a catalogue address of the form "
                                            "postgresql://user@host:port/database.")
                                 .arg(shownDatabase(text))
                                 .toStdString());
     ServerAddress address;
-    address.host = url.host();
-    // A socket folder cannot be written as a host name; libpq's own form takes it as ?host=.
-    if (query.hasQueryItem(QStringLiteral("host")))
-        address.host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    address.host = host;
     address.port = url.port(-1);
     address.user = url.userName(QUrl::FullyDecoded);
     address.database = url.path(QUrl::FullyDecoded).mid(1);

@@ -8,7 +8,7 @@
 namespace data {
 
 struct ServerAddress {
-    QString host;   // a name, an IP address, or a socket folder (starting with '/')
+    QString host;   // a name or an IP address
     int port = -1;  // -1: the server's default
     QString user;
     QString database;
@@ -17,8 +17,10 @@ struct ServerAddress {
 // Whether `database` is a server address rather than a file path.
 bool isServerAddress(const QString& database);
 
-// Parses a postgresql:// (or postgres://) address. Refuses an address with a password, saying
-// where the password belongs, and one without a database name. Throws DatabaseError.
+// Parses a postgresql:// (or postgres://) address of the four parts and nothing else: the user and
+// the port may be left out, the host and the database may not; connection settings after them
+// (?host=, ?options=, a fragment) are refused. Refuses an address with a password, saying where the
+// password belongs. Throws DatabaseError.
 ServerAddress parseServerAddress(const QString& text);
 
 // `database` as it may be shown or written to a log: a password in an address is left out.

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,12 +37,14 @@
 #include "catalogue/schema.h"
 #include "engine/captions/closed_caption_display.h"
 #include "engine/consumers/preview.h"
+#include "engine/consumers/writer.h"
 #include "engine/player/player.h"
 #include "engine/sources/live_source.h"
 #include "export/storage_tab.h"
 #include "playback/player_settings_group.h"
 #include "setup/setup_dialog.h"
 #include "shell/settings_store.h"
+#include "support/catalogue_server.h"
 #include "support/fake_capture_devices.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
@@ -53,11 +56,14 @@ namespace {
 
 class MainWindowLifecycle : public ::testing::Test {
 protected:
-    // Creates the window as start-up does and shows it; waits for the first show to finish.
-    void createAndShow() {
+    // Creates the window as start-up does and shows it; waits for the first show to finish. With
+    // `dataFolder`, the window keeps its data (capture_card.xml, kept clips) there instead of beside
+    // the test program.
+    void createAndShow(const QString& dataFolder = QString()) {
         window = std::make_unique<app::TFrmPrincipal>();
         window->setModalRunner([this](QDialog* dialog) { modals << dialog->objectName(); });
         ASSERT_TRUE(window->FormCreate());
+        if (!dataFolder.isEmpty()) window->desk().setPastaPrograma(dataFolder + "/");
         window->show();
         // The first show ends by attaching the menu, or by reporting.
         ASSERT_TRUE(waitUntil([&] { return window->isMainMenuAttached() || !dialogs.messages().isEmpty(); }));
@@ -377,4 +383,101 @@ TEST_F(MainWindowLifecycle, AnUnpluggedCaptureDeviceIsToldAndTheTestPatternTakes
     const int before = live.property(engine::kPropStatVideoFrames).toInt();
     EXPECT_TRUE(waitUntil([&] { return live.property(engine::kPropStatVideoFrames).toInt() > before + 2; }, 10000))
         << "the picture goes on";
+}
+
+// A capture device saved in capture_card.xml that is not there at start: the operator is told which,
+// as for one unplugged while in use, and the live source runs on what it had. The rest of the first
+// show goes on.
+TEST_F(MainWindowLifecycle, ASavedCaptureDeviceThatIsNotThereAtStartIsTold) {
+    QTemporaryDir folder;
+    {
+        // Saved on a machine with a capture card this one does not have now.
+        QFile saved(folder.filePath("capture_card.xml"));
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<engine-configuration version="1" object="live-source">
+    <video device="Spare Capture" line=""/>
+    <audio device="Test tone" line=""/>
+</engine-configuration>
+)");
+    }
+    catalogue::createEmptyCatalogue(folder.filePath("ferrow.mdb"));
+    acessaRegistro("escrever", "database", folder.filePath("ferrow.mdb"));
+    createAndShow(folder.path());
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const auto message = dialogs.messages().front();
+    EXPECT_EQ(message.title, "VARNEL-2020");
+    EXPECT_EQ(message.icon, QMessageBox::Warning);
+    EXPECT_TRUE(message.text.contains("\"Spare Capture\"")) << message.text.toStdString();
+    engine::LiveSource& live = window->desk().liveSource();
+    EXPECT_TRUE(message.text.contains("\"" + live.currentDevice(engine::kDeviceVideo).name + "\""))
+        << "what stands in: " << message.text.toStdString();
+    EXPECT_EQ(live.state(), engine::kStateRunning);
+    EXPECT_TRUE(window->desk().dataModule().Sql_Clips().isActive());
+    EXPECT_TRUE(window->isMainMenuAttached());
+}
+
+// The shared catalogue's server is down when the program starts: the operator hears it and gets the
+// setup dialog, as for any catalogue that cannot be connected, and REC still records, keeping its
+// clip. Once the server answers, the catalogue opens, the clip is in it and the type tabs show,
+// without a hand on the desk.
+TEST_F(MainWindowLifecycle, ASharedCatalogueWhoseServerIsDownAtStartOpensOnItsOwnWithTheClipsRecorded) {
+    testing_support::PrivateServer server;
+    SKIP_WITHOUT_PRIVATE_SERVER(server);
+    catalogue_testing::CatalogueFile shared(data::Backend::Postgres, server.address());
+    SKIP_WITHOUT_CATALOGUE(shared);
+    shared.exec("insert into tipos (TIPO) values ('CH')");
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath("Storage");
+    acessaRegistro("escrever", "database", shared.path());
+    acessaRegistro("escrever", "storage", folder.filePath("Storage"));
+    ASSERT_TRUE(server.stop());
+    createAndShow(folder.path());
+
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().first().text, " Não foi possível conectar com o banco \r\n" + shared.path() +
+                                                   "\r\n configure o caminho do banco de dados ");
+    EXPECT_EQ(modals, QStringList{window->setupDialog()->objectName()});
+    EXPECT_TRUE(window->isMainMenuAttached());
+    catalogue::TDM& dm = window->desk().dataModule();
+    EXPECT_FALSE(dm.Sql_Clips().isActive());
+
+    capture::RecordingPanel* panel = window->recordingPanel();
+    engine::Writer& writer = window->desk().recordingWriter();
+    const auto records = [&] {
+        return waitUntil([&] { return writer.property(engine::kPropStatVideoTime).toDouble() > 0.2; }, 60000);
+    };
+    panel->BtRec()->click();
+    const QString file = folder.filePath("Storage/00000001.avi");
+    EXPECT_EQ(panel->LblStatusRec()->text(), "REC");
+    EXPECT_EQ(window->desk().arquivoGravacao(), file);
+    ASSERT_TRUE(records()) << "the desk records without its catalogue";
+    panel->BtStopRec()->click();
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    EXPECT_EQ(panel->LblStatusRec()->text(), "STOP");
+    EXPECT_EQ(dm.pendingClips().size(), 1);
+    EXPECT_EQ(dialogs.messages().size(), 1) << "no box stops the operator";
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitUntil([&] { return dm.Sql_Clips().isActive() && dm.pendingClips().isEmpty(); }, 90000));
+    EXPECT_EQ(shared.scalar("select count(*) from clips").toInt(), 1);
+    EXPECT_EQ(shared.scalar("select ARQUIVO from clips where CODIGO = '00000001'").toString(), file);
+    EXPECT_GE(catalogue_testing::rowOfCode(dm.sql_clips_pesquisa(), "00000001"), 0);
+    QTabBar* tabs = window->catalogueTab()->TabTipos();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "CH");
+    EXPECT_TRUE(window->statusText().contains("voltou")) << window->statusText().toStdString();
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(QDir(folder.path()).entryList({"*kept*", "*.json"}, QDir::Files).isEmpty());
+
+    // REC again writes its row at once, and records.
+    panel->BtRec()->click();
+    EXPECT_EQ(shared.scalar("select count(*) from clips").toInt(), 2);
+    EXPECT_EQ(window->desk().arquivoGravacao(), folder.filePath("Storage/00000002.avi"));
+    EXPECT_TRUE(records());
+    panel->BtStopRec()->click();
+    EXPECT_GT(QFileInfo(folder.filePath("Storage/00000002.avi")).size(), 0);
+    EXPECT_EQ(dialogs.messages().size(), 1);
 }

@@ -19,6 +19,7 @@
 
 #include "catalogue/data_module.h"
 #include "catalogue_fixture.h"
+#include "data/database_error.h"
 #include "support/scripted_dialogs.h"
 #include "support/wait.h"
 
@@ -114,6 +115,98 @@ TEST(KeptClips, OutliveTheDataModuleAndAreWrittenOnceWhenTheServerIsBack) {
         EXPECT_GE(catalogue_testing::rowOfCode(desk.sql_clips_pesquisa(), kSecond.codigo), 0);
     }
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// The server is down when the desk connects: the connect fails as any other (its caller reports it),
+// but the desk waits for the server as for one lost while in use. A clip kept meanwhile is in the
+// catalogue, and the catalogue open with the same datasets, once the server answers, without a hand on
+// the desk.
+TEST(KeptClips, ACatalogueWhoseServerIsDownAtConnectOpensOnItsOwnWhenItAnswers) {
+    testing_support::PrivateServer server;
+    SKIP_WITHOUT_PRIVATE_SERVER(server);
+    CatalogueFile shared(data::Backend::Postgres, server.address());
+    SKIP_WITHOUT_CATALOGUE(shared);
+    shared.exec("insert into tipos (TIPO) values ('CH')");
+    testing_support::ScriptedDialogs dialogs;
+    QTemporaryDir dataFolder;
+    ASSERT_TRUE(server.stop());
+
+    TDM desk;
+    desk.setKeptClipsFolder(dataFolder.path());
+    QSignalSpy lost(&desk, &TDM::catalogueLost);
+    QSignalSpy back(&desk, &TDM::catalogueBack);
+    QSignalSpy opened(&desk, &TDM::catalogueOpened);
+    EXPECT_THROW(desk.conecta(shared.path(), TDM::OpenOrder::SetupDialog), data::DatabaseError);
+    EXPECT_TRUE(desk.waitingForServer());
+    EXPECT_TRUE(desk.isShared());
+    EXPECT_TRUE(desk.serverLost());
+    EXPECT_FALSE(desk.Sql_Clips().isActive());
+    EXPECT_EQ(lost.size(), 1);
+    desk.keepForLater(kFirst);
+    EXPECT_EQ(lost.size(), 1) << "said once";
+    EXPECT_EQ(entries(dataFolder.path()).size(), 1) << "the clip outlives the program meanwhile";
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitUntil([&] { return opened.size() > 0; }, 90000));
+    EXPECT_FALSE(desk.waitingForServer());
+    EXPECT_FALSE(desk.serverLost());
+    EXPECT_EQ(desk.conexao().backend(), data::Backend::Postgres);
+    for (data::Dataset* dataset : {&desk.Sql_Clips(), &desk.sql_tipos(), &desk.sql_clips_pesquisa(),
+                                   &desk.sql_clientes(), &desk.sql_log(), &desk.sql_usuarios()})
+        EXPECT_TRUE(dataset->isActive());
+    EXPECT_EQ(desk.sql_tipos().recordCount(), 1);
+    EXPECT_EQ(rowsWith(shared, kFirst), 1);
+    EXPECT_GE(catalogue_testing::rowOfCode(desk.sql_clips_pesquisa(), kFirst.codigo), 0);
+    EXPECT_TRUE(desk.pendingClips().isEmpty());
+    EXPECT_TRUE(entries(dataFolder.path()).isEmpty()) << entries(dataFolder.path()).join(' ').toStdString();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_TRUE(back[0][0].toString().contains("1 clipe(s)")) << back[0][0].toString().toStdString();
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    // The desk writes to it as to any catalogue it opened.
+    desk.Sql_Clips().append();
+    desk.Sql_Clips().field("CODIGO").setAsString("00000009");
+    desk.Sql_Clips().post();
+    EXPECT_EQ(shared.scalar("select count(*) from clips").toInt(), 2);
+}
+
+// Only a server that does not answer is waited for: an address that is not one, a file, and a
+// catalogue chosen while the desk waits end or start no wait.
+TEST(KeptClips, OnlyAServerThatDoesNotAnswerIsWaitedFor) {
+    CatalogueFile file;
+    QTemporaryDir folder;
+    const struct Case {
+        const char* name;
+        QString first;    // connected first
+        QString then;     // connected next, when not empty
+        bool thenThrows;  // whether that second connect fails
+    } cases[] = {
+        {"a malformed address", "postgresql://ingest@127.0.0.1:1/catalogo?host=/tmp", "", false},
+        {"a file that is not there", folder.filePath("missing.mdb"), "", false},
+        {"a catalogue chosen while waiting", "postgresql://ingest@127.0.0.1:1/catalogo", file.path(), false},
+        {"a bad address chosen while waiting", "postgresql://ingest@127.0.0.1:1/catalogo",
+         "postgresql://ingest@127.0.0.1:1/catalogo#x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDM desk;
+        EXPECT_THROW(desk.conecta(c.first, TDM::OpenOrder::MainWindow), data::DatabaseError);
+        if (c.then.isEmpty()) {
+            EXPECT_FALSE(desk.waitingForServer());
+            EXPECT_FALSE(desk.serverLost());
+            continue;
+        }
+        EXPECT_TRUE(desk.waitingForServer()) << "a server that does not answer";
+        if (c.thenThrows) {
+            EXPECT_THROW(desk.conecta(c.then, TDM::OpenOrder::MainWindow), data::DatabaseError);
+        } else {
+            desk.conecta(c.then, TDM::OpenOrder::MainWindow);
+            EXPECT_TRUE(desk.Sql_Clips().isActive());
+        }
+        EXPECT_FALSE(desk.waitingForServer());
+        EXPECT_FALSE(desk.serverLost());
+    }
 }
 
 // The desk child: on the catalogue and data folder its environment names, keeps a clip once the

@@ -6,6 +6,7 @@
 
 #include "data/connection.h"
 #include "data/database_error.h"
+#include "data/server_watch.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ TEST(ServerAddress, TheFourPartsOfAnAddress) {
          "catalogo"},
         {"no user: the desk's login name", "postgresql://archive:5432/catalogo", "archive", 5432, "",
          "catalogo"},
-        {"a socket folder", "postgresql://ingest@/catalogo?host=/run/postgresql", "/run/postgresql", -1,
-         "ingest", "catalogo"},
+        {"an IPv6 address", "postgresql://ingest@[::1]:5433/catalogo", "::1", 5433, "ingest", "catalogo"},
         {"encoded letters", "postgresql://jos%C3%A9@archive/cat%C3%A1logo", "archive", -1, "josé",
          "catálogo"},
     };
@@ -72,6 +72,50 @@ TEST(ServerAddress, APasswordIsRefusedAndNeverRepeated) {
             EXPECT_EQ(std::string(error.what()).find("s3cr3tpw"), std::string::npos);
         }
         EXPECT_FALSE(connection.isConnected());
+    }
+}
+
+// Only the four parts: whatever follows them would reach the client library as connection settings
+// (another socket folder, server options, another database), so an address carrying any is refused
+// with the message of every other malformed address, and neither the data module's connection nor
+// the server watch acts on it.
+TEST(ServerAddress, ConnectionSettingsBeyondTheFourPartsAreRefused) {
+    const struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"a socket folder as host=", "postgresql://ingest@/catalogo?host=/run/postgresql"},
+        {"a socket folder beside a host", "postgresql://ingest@archive/catalogo?host=/tmp"},
+        {"server options", "postgresql://ingest@archive:5432/catalogo?options=-c%20x%3D1"},
+        {"server options, unencoded", "postgresql://ingest@archive:5432/catalogo?options=-c x=1"},
+        {"another database name", "postgresql://ingest@archive/catalogo?dbname=postgres"},
+        {"a TLS mode", "postgresql://ingest@archive/catalogo?sslmode=disable"},
+        {"a service file entry", "postgresql://ingest@archive/catalogo?service=other"},
+        {"an empty query", "postgresql://ingest@archive/catalogo?"},
+        {"a fragment", "postgresql://ingest@archive/catalogo#x"},
+        {"no host", "postgresql://ingest@/catalogo"},
+        {"a socket folder as host", "postgresql://ingest@%2Frun%2Fpostgresql/catalogo"},
+        {"not an address at all", "postgresql://ingest@arch ive/catalogo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromUtf8(c.text);
+        try {
+            data::parseServerAddress(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const data::DatabaseError& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find("is not a catalogue address of the form "
+                                "postgresql://user@host:port/database."),
+                      std::string::npos)
+                << error.what();
+        }
+        data::Connection connection;
+        EXPECT_THROW(connection.open(text), data::DatabaseError);
+        EXPECT_FALSE(connection.isConnected());
+        data::ServerWatch watch;
+        EXPECT_THROW(watch.start(text, "select 1", 1000), data::DatabaseError);
+        EXPECT_FALSE(watch.isRunning());
     }
 }
 

@@ -8,8 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/core/error.h"
+#include "engine/core/event_sink.h"
 #include "engine/sources/live_source.h"
 #include "test_sources.h"
 
@@ -25,6 +30,26 @@ void writeAll(const QString& path, const QByteArray& data) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(data);
 }
+
+// Every event the source raised, by name, with its detail.
+class EventLog : public engine::EventSink {
+public:
+    void onEvent(std::int64_t, const QString&, const QString& event, const QString& detail) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back({event, detail});
+    }
+    QStringList named(const char* name) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        QStringList details;
+        for (const auto& [event, detail] : events_)
+            if (event == QLatin1String(name)) details << detail;
+        return details;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<QString, QString>> events_;
+};
 
 // A source set up away from every default: small formats, ancillary data on, a property of its own.
 std::unique_ptr<engine::LiveSource> configuredSource() {
@@ -44,7 +69,10 @@ TEST(ConfigurationFile, LoadRestoresWhatWasSaved) {
     file.save(path, engine::kConfigSeparateFiles);
 
     engine::LiveSource restored;
+    const auto events = std::make_shared<EventLog>();
+    restored.addEventSink(events, 11111);
     EXPECT_TRUE(restored.load(path).isEmpty());
+    EXPECT_TRUE(events->named(engine::kEventDeviceLost).isEmpty()) << "every device is there";
     for (const char* type :
          {engine::kDeviceVideo, engine::kDeviceVideoLine, engine::kDeviceAudio, engine::kDeviceAudioLine})
         EXPECT_EQ(restored.currentDevice(type).name, saved->currentDevice(type).name) << type;
@@ -140,9 +168,17 @@ TEST(ConfigurationFile, DeviceNotOnThisMachineIsReportedAndTheRestApplied) {
                        .replace("line=\"Colour bars\"", "line=\"SDI\""));
 
     auto source = engine_testing::makeTestSource();
+    const auto events = std::make_shared<EventLog>();
+    source->addEventSink(events, 11111);
     const QStringList skipped = source->load(path);
     ASSERT_EQ(skipped.size(), 2);  // the device, and the line that belonged to it
     EXPECT_TRUE(skipped.first().contains("DeckLink Duo (1)")) << skipped.join('\n').toStdString();
+    // Told as a device unplugged while in use is: which device is not there, and what stands in.
+    ASSERT_EQ(events->named(engine::kEventDeviceLost).size(), 1);
+    const QString told = events->named(engine::kEventDeviceLost).first();
+    for (const char* part : {"\"DeckLink Duo (1)\"", "\"SDI\"", "\"Test pattern\"", "\"Test tone\""})
+        EXPECT_TRUE(told.contains(part)) << part << " in " << told.toStdString();
+    EXPECT_TRUE(events->named(engine::kEventError).isEmpty());
     EXPECT_EQ(source->currentDevice(engine::kDeviceVideo).name, "Test pattern");
     EXPECT_EQ(source->currentVideoFormat(engine::kSideInput).code, engine::kVideoVga30);
     EXPECT_EQ(source->currentAudioFormat(engine::kSideInput).code, engine::kAudio48k16Ch8);

@@ -550,6 +550,19 @@ void LiveSource::save(const QString& path, const QString& options) {
     LiveSourceConfig::save(*this, path, options);
 }
 
-QStringList LiveSource::load(const QString& path) { return LiveSourceConfig::load(*this, path); }
+QStringList LiveSource::load(const QString& path) {
+    QStringList devicesMissing;
+    const QStringList skipped = LiveSourceConfig::load(*this, path, &devicesMissing);
+    if (!devicesMissing.isEmpty()) {
+        // Told as a device unplugged while in use is: the operator learns which device is not there
+        // and what the live source shows instead.
+        devicesMissing << QStringLiteral(
+                              "The live source uses \"%1\" and \"%2\" until the device is chosen again.")
+                              .arg(currentDevice(QString::fromLatin1(kDeviceVideo)).name,
+                                   currentDevice(QString::fromLatin1(kDeviceAudio)).name);
+        raiseEvent(QString::fromLatin1(kEventDeviceLost), devicesMissing.join(QLatin1Char('\n')));
+    }
+    return skipped;
+}
 
 }  // namespace engine

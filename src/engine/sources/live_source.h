@@ -61,7 +61,8 @@ inline constexpr const char* kPropStatDelayFileError = "stat::delay_file_error";
 
 // Raised, with a sentence for the operator, when the device in use stops delivering while the source
 // runs (a USB capture unplugged, a driver gone): the source goes on at once on the built-in test
-// pattern (or tone) and returns to the device when it is chosen again.
+// pattern (or tone) and returns to the device when it is chosen again. Raised too by load() when the
+// file names a device (or line) this machine does not have now: the source stays on the one it had.
 inline constexpr const char* kEventDeviceLost = "device_lost";
 
 // The property pages of a device: its own settable properties, and the caps of its chosen format.
@@ -116,7 +117,8 @@ public:
     int audioTrackCount() const override;
     AudioTrackLevel audioTrack(int index) const override;
 
-    // The device, lines, input formats and properties, in an XML file (live_source_config.h).
+    // The device, lines, input formats and properties, in an XML file (live_source_config.h). load()
+    // returns what it could not apply; a device or line not there is also raised as kEventDeviceLost.
     void save(const QString& path, const QString& options) override;
     QStringList load(const QString& path) override;
 

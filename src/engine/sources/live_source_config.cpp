@@ -144,7 +144,7 @@ void LiveSourceConfig::save(const LiveSource& source, const QString& path, const
                         .arg(path, file.errorString()));
 }
 
-QStringList LiveSourceConfig::load(LiveSource& source, const QString& path) {
+QStringList LiveSourceConfig::load(LiveSource& source, const QString& path, QStringList* devicesMissing) {
     const Saved saved = read(path);  // throws before anything changes
     QStringList skipped;
     // Properties first: they decide how the device opens (ancillary data, 10-bit). A device page's
@@ -167,6 +167,7 @@ QStringList LiveSourceConfig::load(LiveSource& source, const QString& path) {
             source.selectDevice(type, name);
         } catch (const Error& error) {
             skipped << error.message();
+            if (devicesMissing) *devicesMissing << error.message();
         }
     };
     choose(kDeviceVideo, saved.videoDevice);

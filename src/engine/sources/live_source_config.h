@@ -21,7 +21,9 @@ class LiveSource;
 class LiveSourceConfig {
 public:
     static void save(const LiveSource& source, const QString& path, const QString& options);
-    static QStringList load(LiveSource& source, const QString& path);
+    // What could not be applied, one sentence each; the device and line choices among them also in
+    // `devicesMissing` (a device saved here that this machine does not have now).
+    static QStringList load(LiveSource& source, const QString& path, QStringList* devicesMissing = nullptr);
 };
 
 }  // namespace engine
