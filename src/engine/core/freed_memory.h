@@ -1,0 +1,18 @@
+#pragma once
+// Giving back to the system the memory a finished pipeline freed. The C library's allocator keeps
+// what a pipeline's threads freed (pictures, encoder and decoder state) in its per-thread arenas for
+// reuse, so a desk that recorded, exported or sent an output for a while would stay at its largest
+// size for the rest of the day. The engine asks for it back when a recording, an export or an output
+// ends.
+
+namespace engine {
+
+// A moment later (once the pipeline's last buffers are gone), on a pool thread, the allocator returns
+// the free pages it holds. Calls that come meanwhile are one. Any thread; without an application
+// object it happens at once, on the calling thread.
+void returnFreedMemory();
+
+// How many times the allocator has been asked so far (for the benchmarks and tests).
+int freedMemoryReturns();
+
+}  // namespace engine
