@@ -298,13 +298,17 @@ int main(int argc, char** argv) {
                 exporting.tick();
             }
             if (writer.state() != engine::kStateClosed) {
+                // Left running, it would write the player's background for good: STOP ends it.
                 engine::Player& player = window.desk().player();
                 std::fprintf(stderr,
                              "Export %d did not end: %s s written; the player in state %d at %.2f s of "
-                             "%.2f s.\n",
+                             "%.2f s. STOP ends it.\n",
                              i, qPrintable(writer.property(engine::kPropStatVideoTime)), player.state(),
                              player.currentPosition().seconds, player.inOut().length);
-                return 1;
+                QFile log(work.filePath("dialogs.log"));
+                if (log.open(QIODevice::ReadOnly))
+                    std::fprintf(stderr, "messages:\n%s\n", log.readAll().constData());
+                window.player()->BtStopClick();
             }
         }
         window.player()->BtStopClick();

@@ -1,15 +1,18 @@
 // The end of a recording, of an output and of a played item asks the allocator to give back the free
-// memory it keeps; the ask comes a moment later, once, for ends that come together.
+// memory it keeps; the ask comes a moment later, once, for ends that come together. The engine runs
+// without transparent huge pages, so what is given back stays given back.
 
 #include "engine/core/freed_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <QTemporaryDir>
 #include <functional>
 
 #include "engine/consumers/renderer.h"
 #include "engine/consumers/writer.h"
+#include "engine/core/engine.h"
 #include "engine/core/formats.h"
 #include "engine/player/player.h"
 #include "support/wait.h"
@@ -76,6 +79,13 @@ TEST(FreedMemory, TheEndOfARecordingAnOutputOrAPlayedItemGivesItBack) {
     rows[1].end();
     ASSERT_TRUE(waitUntil([&] { return engine::freedMemoryReturns() > before; }, 15000));
     EXPECT_EQ(engine::freedMemoryReturns(), before + 1);
+}
+
+// Pages given back stay given back: the encoder's request for huge pages would otherwise have the
+// kernel fill the allocator's freed regions again.
+TEST(FreedMemory, TheEngineRunsWithoutTransparentHugePages) {
+    engine::initialize();
+    EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), 1);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include "engine/core/main_thread.h"
 
@@ -45,6 +48,12 @@ void returnFreedMemory() {
             QThreadPool::globalInstance()->start(&trim);
         });
     });
+}
+
+void keepFreedMemoryReturnable() {
+#if defined(__linux__)
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+#endif
 }
 
 int freedMemoryReturns() { return returns.load(); }

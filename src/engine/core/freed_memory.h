@@ -12,6 +12,12 @@ namespace engine {
 // object it happens at once, on the calling thread.
 void returnFreedMemory();
 
+// At the engine's start, once: no transparent huge pages for this process. The H.264 encoder asks for
+// huge pages for its pictures, which marks those regions of the allocator's arenas for good; once the
+// pictures are freed and the pages given back, the kernel fills the regions again to whole 2 MB pages
+// on its own, and the memory given back is resident again within a minute.
+void keepFreedMemoryReturnable();
+
 // How many times the allocator has been asked so far (for the benchmarks and tests).
 int freedMemoryReturns();
 
