@@ -22,6 +22,10 @@ namespace {
 // its last pictures, to have freed what they had.
 constexpr int kSettleMs = 2000;
 
+// Measured on the desk's own format: after the network output went on and off, the idle desk kept
+// 66 MB more than before with the default arenas and 35 MB with two.
+constexpr int kArenas = 2;
+
 std::atomic<bool> scheduled{false};
 std::atomic<int> returns{0};
 
@@ -53,6 +57,9 @@ void returnFreedMemory() {
 void keepFreedMemoryReturnable() {
 #if defined(__linux__)
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+#endif
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, kArenas);
 #endif
 }
 

@@ -12,10 +12,13 @@ namespace engine {
 // object it happens at once, on the calling thread.
 void returnFreedMemory();
 
-// At the engine's start, once: no transparent huge pages for this process. The H.264 encoder asks for
-// huge pages for its pictures, which marks those regions of the allocator's arenas for good; once the
-// pictures are freed and the pages given back, the kernel fills the regions again to whole 2 MB pages
-// on its own, and the memory given back is resident again within a minute.
+// At the engine's start, once, before its threads allocate:
+// - No transparent huge pages for this process. The H.264 encoder asks for huge pages for its
+//   pictures, which marks those regions of the allocator's arenas for good; once the pictures are
+//   freed and the pages given back, the kernel fills the regions again to whole 2 MB pages on its own,
+//   and the memory given back is resident again within a minute.
+// - Two arenas for all threads instead of eight a core: each pipeline thread otherwise gets an arena
+//   of its own, and the few long-lived allocations left in each keep many pages of it resident.
 void keepFreedMemoryReturnable();
 
 // How many times the allocator has been asked so far (for the benchmarks and tests).
