@@ -169,22 +169,26 @@ TEST_F(PlayerOutputTest, CaptionsOfARecordingShowOnThePlayersPictureOnlyWithCc) 
         [&] { return controller->closedCaptions()->captionText().startsWith("Test caption 00:00:0"); },
         15000))
         << "caption: " << controller->closedCaptions()->captionText().toStdString();
-    // Held still, the picture with and without the caption can be compared.
+    // Held still, the picture with and without the caption can be compared. A paused player's picture
+    // may still change once: the frame it holds comes when its pipeline has paused, later on a busy
+    // machine. So the caption is taken off and put back until the pictures before and after are the
+    // same; then the picture held still between them and the caption is the only difference.
     player.pause();
-    waitUntil([&] { return player.state() == engine::kStatePaused; }, 3000);
-    QImage withCaption = picture();
-    // The same paused picture again with nothing changed: no difference, so what follows is the caption.
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage again = picture();
-        const bool same = again == withCaption;
-        withCaption = again;
-        return same;
-    }));
+    QImage withCaption;
+    QImage without;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            withCaption = picture();
+            panel.CheckBoxCCPLAY()->setChecked(false);
+            without = picture();
+            panel.CheckBoxCCPLAY()->setChecked(true);
+            return picture() == withCaption;
+        },
+        10000));
 
     panel.CheckBoxCCPLAY()->setChecked(false);
     EXPECT_FALSE(controller->closedCaptions());
     EXPECT_TRUE(first.expired()) << "the display is released when CC is unticked";
-    const QImage without = picture();
     int differing = 0;
     int differingLow = 0;
     for (int y = 0; y < without.height(); ++y)

@@ -17,6 +17,7 @@
 #include "engine/core/format_caps.h"
 #include "engine/core/format_list.h"
 #include "engine/core/format_side.h"
+#include "engine/core/freed_memory.h"
 #include "engine/core/gst_handles.h"
 #include "engine/core/text.h"
 #include "engine/sources/device_catalog.h"
@@ -222,7 +223,9 @@ struct Renderer::Impl {
     void restartIfRunning();
     void closeOutput() {
         if (!output) return;
+        const bool wasRunning = output->state() != kStateClosed;
         output->close();
+        if (wasRunning) returnFreedMemory();
         if (auto* screen = dynamic_cast<Preview*>(output.get())) screen->setFullScreen(QString(), false, 0);
     }
     void forward(const QString& event, const QString& detail);

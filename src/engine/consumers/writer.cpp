@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/format_side.h"
+#include "engine/core/freed_memory.h"
 #include "engine/core/gst_handles.h"
 #include "engine/core/text.h"
 
@@ -303,7 +304,10 @@ void Writer::start(Object* source) {
 void Writer::close() {
     const bool wasActive = d_->currentSession() != nullptr || d_->recording;
     d_->finish();
-    if (wasActive) raiseEvent(QString::fromLatin1(kEventClosed));
+    if (wasActive) {
+        returnFreedMemory();
+        raiseEvent(QString::fromLatin1(kEventClosed));
+    }
 }
 
 int Writer::state() const {

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "engine/core/freed_memory.h"
 #include "engine/core/gst_handles.h"
 #include "engine/core/log_redaction.h"
 
@@ -22,6 +23,7 @@ constexpr const char* kRequiredElements[] = {
 void initialize() {
     static std::once_flag once;
     std::call_once(once, [] {
+        keepFreedMemoryReturnable();
         gst_init(nullptr, nullptr);
         installLogRedaction();
     });

@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/format_side.h"
+#include "engine/core/freed_memory.h"
 #include "engine/core/gst_handles.h"
 #include "engine/core/producer_hub.h"
 #include "engine/core/text.h"
@@ -538,7 +539,10 @@ bool Player::pause() {
 void Player::stop() {
     Impl::Control c(*d_);
     d_->openOutput();
+    const bool itemShown = d_->runIsItem;
     d_->showBackground(c);
+    // The item's decoders are gone with its pipeline.
+    if (itemShown) returnFreedMemory();
     d_->mode = kModeStopped;
     d_->atEnd = false;
     d_->pending = 0.0;
