@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# A day at the desk: the main window (offscreen) driven through [steps] random operator actions drawn
+# from [seed] by the desk driver, every invariant of the desk checked after each step. Prints the
+# count of each action and of each check, the longest stall of the window's event loop, and the
+# descriptors and resident memory at the quiet points; on a failure, the seed and the shortest
+# sequence that still fails, ready to paste into tests/app/desk_driver_test.cpp.
+#
+# Usage: bench/desk_day.sh [steps] [seed] [shrink seconds]   (defaults 2000, the time, 600)
+#   VARNEL_DESK_VERBOSE=1 prints every step.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VARNEL_BUILD:-$root/build}"
+bench="$build/bench/desk_day_bench"
+[ -x "$bench" ] || { echo "No desk_day_bench at $bench; build it (cmake --build build --target desk_day_bench)." >&2; exit 2; }
+command -v ffmpeg >/dev/null || { echo "ffmpeg is needed to read the pictures back." >&2; exit 2; }
+export GST_REGISTRY="${GST_REGISTRY:-$build/gst-registry.bin}"
+exec "$bench" "${1:-2000}" "${2:-$(date +%s)}" "${3:-600}"
