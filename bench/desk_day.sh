@@ -6,7 +6,8 @@
 # sequence that still fails, ready to paste into tests/app/desk_driver_test.cpp.
 #
 # Usage: bench/desk_day.sh [steps] [seed] [shrink seconds]   (defaults 2000, the time, 600)
-#   VARNEL_DESK_VERBOSE=1 prints every step.
+#        bench/desk_day.sh --replay FILE   runs the steps a failure printed (saved in FILE) once
+#   VARNEL_DESK_VERBOSE=1 prints every step; VARNEL_DESK_STALL_MS=N allows the event loop N ms (250).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,4 +16,5 @@ bench="$build/bench/desk_day_bench"
 [ -x "$bench" ] || { echo "No desk_day_bench at $bench; build it (cmake --build build --target desk_day_bench)." >&2; exit 2; }
 command -v ffmpeg >/dev/null || { echo "ffmpeg is needed to read the pictures back." >&2; exit 2; }
 export GST_REGISTRY="${GST_REGISTRY:-$build/gst-registry.bin}"
+if [ "${1:-}" = "--replay" ]; then exec "$bench" --replay "$2"; fi
 exec "$bench" "${1:-2000}" "${2:-$(date +%s)}" "${3:-600}"

@@ -5,9 +5,11 @@
 // into a test.
 //
 // Usage: desk_day_bench [steps] [seed] [shrink seconds]   (defaults 2000, the time, 600)
+//        desk_day_bench --replay FILE                     (the steps a failure printed, run once)
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,17 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toLocal8Bit());
     QApplication app(argc, argv);
 
+    if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--replay")) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly)) return 2;
+        testing_support::DeskRunOptions options;
+        options.verbose = true;
+        const auto steps = testing_support::parseSteps(QString::fromUtf8(file.readAll()));
+        const testing_support::DeskRunResult result = testing_support::runDeskSequence(steps, options);
+        std::printf("%s\n", qPrintable(testing_support::runSummary(result)));
+        return result.passed ? 0 : 1;
+    }
+
     const int steps = argc > 1 ? std::atoi(argv[1]) : 2000;
     const unsigned long long seed =
         argc > 2 ? std::strtoull(argv[2], nullptr, 10)
@@ -31,6 +44,8 @@ int main(int argc, char** argv) {
     const int shrinkSeconds = argc > 3 ? std::atoi(argv[3]) : 600;
     testing_support::DeskRunOptions options;
     options.verbose = qEnvironmentVariableIsSet("VARNEL_DESK_VERBOSE");
+    if (qEnvironmentVariableIsSet("VARNEL_DESK_STALL_MS"))
+        options.stallLimitMs = qEnvironmentVariableIntValue("VARNEL_DESK_STALL_MS");
 
     std::printf("seed %llu, %d steps\n", seed, steps);
     std::printf("faults not yet mended, left out: %zu\n", testing_support::kFaultsNotYetMended.size());

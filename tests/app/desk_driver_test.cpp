@@ -21,10 +21,19 @@ using testing_support::DeskStep;
 // How long a failing run may spend looking for its shortest sequence.
 constexpr int kShrinkBudgetSeconds = 60;
 
+// The suite runs beside other work on a shared machine, where a thread can wait a quarter of a second
+// for a processor whatever the program does: the window may stand still up to a second here, as in the
+// other tests of the window's stalls. The desk-day bench holds the 250 ms.
+DeskRunOptions suiteOptions() {
+    DeskRunOptions options;
+    options.stallLimitMs = 1000;
+    return options;
+}
+
 void report(const char* name, const std::vector<DeskStep>& steps, const DeskRunResult& result) {
     if (result.passed) return;
     const std::vector<DeskStep> shortest =
-        testing_support::shrinkDeskSequence(steps, result.failedStep, DeskRunOptions{}, kShrinkBudgetSeconds);
+        testing_support::shrinkDeskSequence(steps, result.failedStep, suiteOptions(), kShrinkBudgetSeconds);
     ADD_FAILURE() << name << " failed after step " << result.failedStep << ": " << result.failure.toStdString()
                   << "\nshortest sequence that still fails:\n"
                   << testing_support::pasteableSteps(shortest).toStdString();
@@ -35,7 +44,7 @@ TEST(DeskDriver, FixedSeedsKeepEveryInvariant) {
     for (const std::uint64_t seed : seeds) {
         SCOPED_TRACE(seed);
         const std::vector<DeskStep> steps = testing_support::deskSequence(seed, 36);
-        const DeskRunResult result = testing_support::runDeskSequence(steps);
+        const DeskRunResult result = testing_support::runDeskSequence(steps, suiteOptions());
         std::fprintf(stderr, "seed %llu\n%s\n", static_cast<unsigned long long>(seed),
                      qPrintable(testing_support::runSummary(result)));
         report(qPrintable(QStringLiteral("seed %1").arg(seed)), steps, result);
@@ -63,8 +72,11 @@ TEST(DeskDriver, AWrittenOutDayChecksEveryKindOfInvariant) {
         {DeskAct::CueOut, 0, 0},
         {DeskAct::ExportNew, 1, 0},
         {DeskAct::WaitExportEnd, 0, 0},
+        // The in point typed, between two pictures; the out point marked.
         {DeskAct::TypedCues, 317, 1789},
         {DeskAct::OpenRow, 0, 0},
+        {DeskAct::Wait, 1000, 0},
+        {DeskAct::CueOut, 0, 0},
         {DeskAct::ExportNew, 0, 0},
         {DeskAct::Wait, 300, 0},
         {DeskAct::StopPlay, 0, 0},
@@ -82,7 +94,7 @@ TEST(DeskDriver, AWrittenOutDayChecksEveryKindOfInvariant) {
         {DeskAct::StorageDelete, 0, 0},
         {DeskAct::Quiet, 0, 0},
     };
-    const DeskRunResult result = testing_support::runDeskSequence(steps);
+    const DeskRunResult result = testing_support::runDeskSequence(steps, suiteOptions());
     std::fprintf(stderr, "%s\n", qPrintable(testing_support::runSummary(result)));
     report("the written-out day", steps, result);
     for (const char* check : {"recording has its row", "recording file length", "recording sound length",

@@ -81,6 +81,19 @@ enum class KnownFault {
     InterruptedExportReportedComplete,
     // The storage page's delete of the file being recorded: left out.
     StorageDeleteOfRecordingFile,
+    // Found by this driver, not yet being mended: the player's open (PLAY, a double click, PAUSE from
+    // stopped, EXPORT) and its exact seek (arrow keys, the position bar) wait on the window's thread for
+    // the engine's first picture, a quarter to half a second on a loaded machine. The event loop's
+    // stalls during those actions are measured apart (playerWaitMs) instead of failing the run.
+    PlayerWaitsOnTheWindowThread,
+    // Found by this driver, not yet being mended: STOP within a fraction of a second of REC leaves the
+    // clip's row with a file that holds no readable picture. The checks of recordings shorter than
+    // kInstantRecordingSeconds that left no readable file are left out.
+    InstantStopLeavesUnreadableFile,
+    // Found by this driver, not yet being mended: EXPORT of the clip still being recorded (its file has
+    // no index yet) writes a file with no readable picture under the chosen name. Those exports' checks
+    // are left out.
+    ExportOfTheClipBeingRecordedIsEmpty,
 };
 extern const std::vector<KnownFault> kFaultsNotYetMended;
 bool faultNotYetMended(KnownFault fault);
@@ -101,6 +114,7 @@ struct DeskRunResult {
     std::map<QString, int> checks;   // invariant checks made, by name
     qint64 longestStallMs = 0;
     int longestStallStep = -1;
+    qint64 playerWaitMs = 0;  // the longest stall during an action that waits on the player (see above)
     int descriptorsFirst = -1;  // at the first quiet point
     int descriptorsMax = -1;    // the most at any quiet point
     long residentFirstKb = -1;
@@ -121,6 +135,8 @@ std::vector<DeskStep> shrinkDeskSequence(const std::vector<DeskStep>& failing, i
                                          const DeskRunOptions& options, int budgetSeconds);
 
 QString deskActName(DeskAct act);
+// The steps written as pasteableSteps() writes them (the "{DeskAct::Name, a, b}" entries of any text).
+std::vector<DeskStep> parseSteps(const QString& text);
 // The steps as C++ ready to paste into a test: {{DeskAct::RecEmpty, 0, 0}, ...}.
 QString pasteableSteps(const std::vector<DeskStep>& steps);
 // The counts of a run: each action, each check, stalls, descriptors and memory.
