@@ -18,7 +18,8 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("LC_ALL") && qEnvironmentVariableIsEmpty("LANG")) qputenv("LC_ALL", "C.UTF-8");
+    if (qEnvironmentVariableIsEmpty("LC_ALL") && qEnvironmentVariableIsEmpty("LANG"))
+        qputenv("LC_ALL", "C.UTF-8");
     // Settings of a day of its own, never the operator's.
     QTemporaryDir tmp;
     if (!tmp.isValid()) return 2;
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     if (result.passed) return 0;
     std::printf("shrinking (up to %d s)...\n", shrinkSeconds);
     std::fflush(stdout);
-    const auto shortest = testing_support::shrinkDeskSequence(sequence, result.failedStep, options, shrinkSeconds);
+    const auto shortest =
+        testing_support::shrinkDeskSequence(sequence, result.failedStep, options, shrinkSeconds);
     std::printf("seed %llu: shortest sequence that still fails (%zu steps):\n%s\n", seed, shortest.size(),
                 qPrintable(testing_support::pasteableSteps(shortest)));
     return 1;

@@ -34,8 +34,8 @@ void report(const char* name, const std::vector<DeskStep>& steps, const DeskRunR
     if (result.passed) return;
     const std::vector<DeskStep> shortest =
         testing_support::shrinkDeskSequence(steps, result.failedStep, suiteOptions(), kShrinkBudgetSeconds);
-    ADD_FAILURE() << name << " failed after step " << result.failedStep << ": " << result.failure.toStdString()
-                  << "\nshortest sequence that still fails:\n"
+    ADD_FAILURE() << name << " failed after step " << result.failedStep << ": "
+                  << result.failure.toStdString() << "\nshortest sequence that still fails:\n"
                   << testing_support::pasteableSteps(shortest).toStdString();
 }
 
@@ -97,10 +97,11 @@ TEST(DeskDriver, AWrittenOutDayChecksEveryKindOfInvariant) {
     const DeskRunResult result = testing_support::runDeskSequence(steps, suiteOptions());
     std::fprintf(stderr, "%s\n", qPrintable(testing_support::runSummary(result)));
     report("the written-out day", steps, result);
-    for (const char* check : {"recording has its row", "recording file length", "recording sound length",
-                              "first picture from the delay point", "clip file unchanged",
-                              "no unexpected message", "copy equals its source", "descriptors flat",
-                              "memory bounded", "no leftover or unreadable file", "event loop never stalls"}) {
+    for (const char* check :
+         {"recording has its row", "recording file length", "recording sound length",
+          "first picture from the delay point", "clip file unchanged", "no unexpected message",
+          "copy equals its source", "descriptors flat", "memory bounded", "no leftover or unreadable file",
+          "event loop never stalls"}) {
         EXPECT_GT(result.checks.count(check) != 0 ? result.checks.at(check) : 0, 0) << check;
     }
     EXPECT_GE(result.exports, 2);

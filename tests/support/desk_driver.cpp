@@ -62,17 +62,15 @@
 namespace testing_support {
 
 const std::vector<KnownFault> kFaultsNotYetMended = {
-    KnownFault::DelayIgnoredAfterEarlierRecording,
-    KnownFault::ExportOverwritesClipFile,
-    KnownFault::InterruptedExportReportedComplete,
-    KnownFault::StorageDeleteOfRecordingFile,
-    KnownFault::PlayerWaitsOnTheWindowThread,
-    KnownFault::InstantStopLeavesUnreadableFile,
+    KnownFault::DelayIgnoredAfterEarlierRecording,   KnownFault::ExportOverwritesClipFile,
+    KnownFault::InterruptedExportReportedComplete,   KnownFault::StorageDeleteOfRecordingFile,
+    KnownFault::PlayerWaitsOnTheWindowThread,        KnownFault::InstantStopLeavesUnreadableFile,
     KnownFault::ExportOfTheClipBeingRecordedIsEmpty,
 };
 
 bool faultNotYetMended(KnownFault fault) {
-    return std::find(kFaultsNotYetMended.begin(), kFaultsNotYetMended.end(), fault) != kFaultsNotYetMended.end();
+    return std::find(kFaultsNotYetMended.begin(), kFaultsNotYetMended.end(), fault) !=
+           kFaultsNotYetMended.end();
 }
 
 namespace {
@@ -169,9 +167,8 @@ double videoSeconds(const QString& path) {
 
 // Seconds of sound in `path`, as ffmpeg decodes it; -1 when it has none.
 double audioSeconds(const QString& path) {
-    const ToolRun run = runTool(
-        "ffmpeg",
-        {"-v", "error", "-nostdin", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "s16le", "pipe:1"});
+    const ToolRun run = runTool("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-vn", "-ac", "1", "-ar",
+                                           "48000", "-f", "s16le", "pipe:1"});
     if (!run.finished || run.exitCode != 0 || run.output.isEmpty()) return -1.0;
     return static_cast<double>(run.output.size()) / (2 * 48000);
 }
@@ -184,7 +181,8 @@ void waitFor(int ms) {
 
 QString stampsText(const std::vector<std::int64_t>& stamps, std::size_t from, std::size_t count) {
     QStringList parts;
-    for (std::size_t i = from; i < stamps.size() && i < from + count; ++i) parts << QString::number(stamps[i]);
+    for (std::size_t i = from; i < stamps.size() && i < from + count; ++i)
+        parts << QString::number(stamps[i]);
     return parts.join(' ');
 }
 
@@ -407,13 +405,13 @@ private:
 
     // What the steps have made, as the driver knows it.
     std::optional<Recording> recording_;
-    std::vector<QString> recordings_;             // every recording's file, in order
-    std::map<QString, Fingerprint> clipFiles_;    // catalogued clips' files, closed, not deleted
+    std::vector<QString> recordings_;           // every recording's file, in order
+    std::map<QString, Fingerprint> clipFiles_;  // catalogued clips' files, closed, not deleted
     std::map<QString, std::vector<std::int64_t>> stamps_;
     std::optional<Export> export_;
     std::vector<QString> exports_;  // files of finished exports
     std::optional<Copy> copy_;
-    std::set<QString> unreadable_;  // names of recordings' files the known fault left unreadable
+    std::set<QString> unreadable_;      // names of recordings' files the known fault left unreadable
     bool recordedBeforeDelay_ = false;  // a recording was made before "Pré REC" first went on
     bool delayEverOn_ = false;
     int exportCount_ = 0;
@@ -447,20 +445,11 @@ bool DeskRun::start() {
     const QString video = QString::number(videoFormatPosition(engine::kVideoQvga2997));
     const QString audio = QString::number(audioFormatPosition(engine::kAudio48k16Stereo));
     const std::pair<const char*, QString> settings[] = {
-        {kDatabase, catalogueFile},
-        {kStorage, storage_},
-        {kStorageDestRoot, copies_},
-        {kVideoFormat, video},
-        {kAudioFormat, audio},
-        {kVideoFormatOut, video},
-        {kAudioFormatOut, audio},
-        {kInterrogar, "0"},
-        {kDelayQuality, "60"},
-        {kExtensao, "avi"},
-        {kParametrosCodec, ""},
-        {kPreviewAudioIngest, "0"},
-        {kPreviewAudioPlayer, "0"},
-        {kAudioRemapMode, "0"},
+        {kDatabase, catalogueFile}, {kStorage, storage_},   {kStorageDestRoot, copies_},
+        {kVideoFormat, video},      {kAudioFormat, audio},  {kVideoFormatOut, video},
+        {kAudioFormatOut, audio},   {kInterrogar, "0"},     {kDelayQuality, "60"},
+        {kExtensao, "avi"},         {kParametrosCodec, ""}, {kPreviewAudioIngest, "0"},
+        {kPreviewAudioPlayer, "0"}, {kAudioRemapMode, "0"},
     };
     for (const auto& [name, value] : settings) shell::acessaRegistro(kWrite, name, value);
     // Output devices that take what they receive and drop it.
@@ -508,12 +497,12 @@ void DeskRun::run(const DeskStep& step, int index) {
     QElapsedTimer took;
     took.start();
     // Actions that open or seek the player: their stalls are the player's known wait, measured apart.
-    const bool playerWaits = faultNotYetMended(KnownFault::PlayerWaitsOnTheWindowThread) &&
-                             (step.act == DeskAct::Play || step.act == DeskAct::Pause || step.act == DeskAct::OpenRow ||
-                              step.act == DeskAct::KeyLeft || step.act == DeskAct::KeyRight ||
-                              step.act == DeskAct::Scrub || step.act == DeskAct::ExportNew ||
-                              step.act == DeskAct::ExportOverExport || step.act == DeskAct::ExportOverClip ||
-                              step.act == DeskAct::ExportOverRecording);
+    const bool playerWaits =
+        faultNotYetMended(KnownFault::PlayerWaitsOnTheWindowThread) &&
+        (step.act == DeskAct::Play || step.act == DeskAct::Pause || step.act == DeskAct::OpenRow ||
+         step.act == DeskAct::KeyLeft || step.act == DeskAct::KeyRight || step.act == DeskAct::Scrub ||
+         step.act == DeskAct::ExportNew || step.act == DeskAct::ExportOverExport ||
+         step.act == DeskAct::ExportOverClip || step.act == DeskAct::ExportOverRecording);
     loop_->setApart(playerWaits);
     try {
         act(step);
@@ -528,8 +517,8 @@ void DeskRun::run(const DeskStep& step, int index) {
     ++result.stepsRun;
     if (options_.verbose)
         std::fprintf(stderr, "step %d %s %d %d (%lld ms, longest stall %lld ms): %s\n", index,
-                     qPrintable(deskActName(step.act)), step.a, step.b, static_cast<long long>(took.elapsed()),
-                     static_cast<long long>(loop_->stepLongest()),
+                     qPrintable(deskActName(step.act)), step.a, step.b,
+                     static_cast<long long>(took.elapsed()), static_cast<long long>(loop_->stepLongest()),
                      result.passed ? "ok" : qPrintable(result.failure));
 }
 
@@ -565,8 +554,7 @@ void DeskRun::keys(Qt::Key key, int times) {
 }
 
 void DeskRun::markExportInterrupted(bool byExport) {
-    if (export_ && !export_->interrupted &&
-        window_->desk().exportWriter().state() != engine::kStateClosed) {
+    if (export_ && !export_->interrupted && window_->desk().exportWriter().state() != engine::kStateClosed) {
         export_->interrupted = true;
         export_->interruptedByExport = byExport;
         export_->interruptedStep = step_;
@@ -647,7 +635,9 @@ void DeskRun::act(const DeskStep& step) {
             option.sliderPosition = bar->sliderPosition();
             option.sliderValue = bar->value();
             const QPoint handle =
-                bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+                bar->style()
+                    ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar)
+                    .center();
             // Held on the handle, the bar moved to the place, let go.
             QTest::mousePress(bar, Qt::LeftButton, {}, handle);
             bar->setValue(step.a % 1001);
@@ -768,7 +758,9 @@ void DeskRun::rec(const DeskStep& step) {
     allowed_ << QStringLiteral("já existe");
 
     const bool wasRecording = desk.isRecording();
-    const auto liveFrame = [&] { return desk.liveSource().property(engine::kPropStatVideoFrames).toLongLong() - 1; };
+    const auto liveFrame = [&] {
+        return desk.liveSource().property(engine::kPropStatVideoFrames).toLongLong() - 1;
+    };
     const bool fromDelay = delay->isChecked();
     const double available = desk.liveSource().property(engine::kPropDelayAvailable).toDouble();
     const double requested = -bar->value();
@@ -785,12 +777,13 @@ void DeskRun::rec(const DeskStep& step) {
     r.delaySeconds = fromDelay ? std::clamp(requested, 0.0, available) : 0.0;
     r.liveBefore = before;
     r.liveAfter = after;
-    r.checkFirstPicture =
-        !(fromDelay && recordedBeforeDelay_ && faultNotYetMended(KnownFault::DelayIgnoredAfterEarlierRecording));
+    r.checkFirstPicture = !(fromDelay && recordedBeforeDelay_ &&
+                            faultNotYetMended(KnownFault::DelayIgnoredAfterEarlierRecording));
     recording_ = r;
     recordings_.push_back(r.file);
     // A file written over is a clip's file changed.
-    if (clipFiles_.count(r.file) != 0) fail("clip files", QStringLiteral("REC reuses the file %1 of a clip").arg(r.file));
+    if (clipFiles_.count(r.file) != 0)
+        fail("clip files", QStringLiteral("REC reuses the file %1 of a clip").arg(r.file));
 }
 
 void DeskRun::stopRec() {
@@ -865,7 +858,8 @@ void DeskRun::exportTo(const DeskStep& step) {
     dialogs_->setAnswer(QString());
     // A running export this one ended is done with before this one is followed.
     if (export_) finishExport();
-    if (desk.exportWriter().state() == engine::kStateClosed || window_->clipExport()->exportFile() != file) return;
+    if (desk.exportWriter().state() == engine::kStateClosed || window_->clipExport()->exportFile() != file)
+        return;
     Export e;
     e.file = file;
     e.step = step_;
@@ -897,7 +891,8 @@ void DeskRun::storageDelete() {
     allowed_ << QStringLiteral("está sendo copiado");
     // Every file of the folder but the picked one stays.
     std::map<QString, bool> there;
-    for (const QString& name : QDir(storage_).entryList(QDir::Files)) there[QDir(storage_).filePath(name)] = true;
+    for (const QString& name : QDir(storage_).entryList(QDir::Files))
+        there[QDir(storage_).filePath(name)] = true;
     button->click();
     for (const auto& [file, existed] : there) {
         if (QFileInfo::exists(file)) continue;
@@ -956,7 +951,8 @@ void DeskRun::quiet() {
     if (copy_) finishCopy();
     markExportInterrupted();
     if (auto* stop = w<QPushButton>("BtStop")) stop->click();
-    if (auto* output = w<QCheckBox>("checkBoxOutput"); output != nullptr && output->isChecked()) output->click();
+    if (auto* output = w<QCheckBox>("checkBoxOutput"); output != nullptr && output->isChecked())
+        output->click();
     if (auto* delay = w<QCheckBox>("CheckBoxDelay"); delay != nullptr && delay->isChecked()) delay->click();
     waitFor(500);
     loop_->pause();
@@ -984,12 +980,14 @@ void DeskRun::verifyRecording(Recording& r, qint64 stoppedMs) {
     if (r.deleted) return;
     stamps_.erase(r.file);
     counted("recording has its row");
-    if (!rowFor(r.file)) fail("recording", QStringLiteral("no catalogue row for %1 (REC at step %2)").arg(r.file).arg(r.step));
+    if (!rowFor(r.file))
+        fail("recording", QStringLiteral("no catalogue row for %1 (REC at step %2)").arg(r.file).arg(r.step));
     counted("recording file length");
     const double ran = (stoppedMs - r.startedMs) / 1000.0;
     const double seconds = videoSeconds(r.file);
     if (seconds < 0) {
-        if (ran < kInstantRecordingSeconds && faultNotYetMended(KnownFault::InstantStopLeavesUnreadableFile)) {
+        if (ran < kInstantRecordingSeconds &&
+            faultNotYetMended(KnownFault::InstantStopLeavesUnreadableFile)) {
             counted("recording file (left out: fault not yet mended)");
             stamps_.erase(r.file);
             unreadable_.insert(QFileInfo(r.file).fileName());
@@ -1004,11 +1002,12 @@ void DeskRun::verifyRecording(Recording& r, qint64 stoppedMs) {
         return;
     }
     if (std::abs(seconds - ran) > kRecordingLengthTolerance)
-        fail("recording length", QStringLiteral("%1 holds %2 s of picture; REC to STOP took %3 s (REC at step %4)")
-                                     .arg(r.file)
-                                     .arg(seconds, 0, 'f', 3)
-                                     .arg(ran, 0, 'f', 3)
-                                     .arg(r.step));
+        fail("recording length",
+             QStringLiteral("%1 holds %2 s of picture; REC to STOP took %3 s (REC at step %4)")
+                 .arg(r.file)
+                 .arg(seconds, 0, 'f', 3)
+                 .arg(ran, 0, 'f', 3)
+                 .arg(r.step));
     counted("recording sound length");
     const double sound = audioSeconds(r.file);
     if (std::abs(sound - seconds) > 2 * kFrame + 0.02)
@@ -1061,8 +1060,10 @@ void DeskRun::finishExport() {
     const std::vector<std::int64_t>& source =
         (e.sourceGrowing || e.source.isEmpty()) ? none : stampsOf(e.source);
     const std::int64_t n = static_cast<std::int64_t>(source.size());
-    const std::int64_t first = whole ? 0 : std::min<std::int64_t>(n, std::llround(std::floor(e.in * kFps + 1e-6)));
-    const std::int64_t end = (e.out > e.in) ? std::min<std::int64_t>(n, std::llround(std::floor(e.out * kFps + 1e-6))) : n;
+    const std::int64_t first =
+        whole ? 0 : std::min<std::int64_t>(n, std::llround(std::floor(e.in * kFps + 1e-6)));
+    const std::int64_t end =
+        (e.out > e.in) ? std::min<std::int64_t>(n, std::llround(std::floor(e.out * kFps + 1e-6))) : n;
     const std::int64_t expected = std::max<std::int64_t>(0, end - first);
 
     // Whether the file's pictures are the source's from the cue in on, with sound as long (`broken`),
@@ -1088,10 +1089,12 @@ void DeskRun::finishExport() {
                     break;
                 }
             if (at < 0) {
-                broken = QStringLiteral("it starts at picture %1; the cue in names picture %2 of the source (%3)")
-                             .arg(written.front())
-                             .arg(first)
-                             .arg(stampsText(source, static_cast<std::size_t>(std::max<std::int64_t>(0, first - 1)), 3));
+                broken =
+                    QStringLiteral("it starts at picture %1; the cue in names picture %2 of the source (%3)")
+                        .arg(written.front())
+                        .arg(first)
+                        .arg(stampsText(source,
+                                        static_cast<std::size_t>(std::max<std::int64_t>(0, first - 1)), 3));
             } else {
                 for (std::size_t k = 0; k < written.size() && broken.isEmpty(); ++k)
                     if (at + static_cast<std::int64_t>(k) >= n || source[at + k] != written[k])
@@ -1110,7 +1113,9 @@ void DeskRun::finishExport() {
             const double sound = audioSeconds(e.file);
             const double picture = written.size() * kFrame;
             if (std::abs(sound - picture) > kFrame + 0.02)
-                broken = QStringLiteral("%1 s of sound with %2 s of picture").arg(sound, 0, 'f', 3).arg(picture, 0, 'f', 3);
+                broken = QStringLiteral("%1 s of sound with %2 s of picture")
+                             .arg(sound, 0, 'f', 3)
+                             .arg(picture, 0, 'f', 3);
         }
     }
     const QString why = !broken.isEmpty() ? broken : short_;
@@ -1121,7 +1126,8 @@ void DeskRun::finishExport() {
                               .arg(e.in, 0, 'f', 3)
                               .arg(e.out, 0, 'f', 3)
                               .arg(e.source);
-    if (e.sourceGrowing && !broken.isEmpty() && faultNotYetMended(KnownFault::ExportOfTheClipBeingRecordedIsEmpty)) {
+    if (e.sourceGrowing && !broken.isEmpty() &&
+        faultNotYetMended(KnownFault::ExportOfTheClipBeingRecordedIsEmpty)) {
         counted("export of the clip being recorded (left out: fault not yet mended)");
         unreadable_.insert(QFileInfo(e.file).fileName());
     } else if (!e.interrupted) {
@@ -1132,7 +1138,8 @@ void DeskRun::finishExport() {
     } else if (e.interruptedByExport) {
         // Another EXPORT ends the running one, whole as far as it went.
         counted("export ended by another holds the cued pictures so far");
-        if (!broken.isEmpty()) fail("export", label + QStringLiteral(", ended at step %1: ").arg(e.interruptedStep) + broken);
+        if (!broken.isEmpty())
+            fail("export", label + QStringLiteral(", ended at step %1: ").arg(e.interruptedStep) + broken);
     } else if (faultNotYetMended(KnownFault::InterruptedExportReportedComplete)) {
         counted("export cut short (left out: fault not yet mended)");
     } else {
@@ -1182,7 +1189,8 @@ void DeskRun::checkClipFiles() {
         counted("clip file unchanged");
         const Fingerprint now = fingerprint(file);
         if (!(now == known)) {
-            fail("clip file", QStringLiteral("%1 was %2 and is now %3").arg(file, known.describe(), now.describe()));
+            fail("clip file",
+                 QStringLiteral("%1 was %2 and is now %3").arg(file, known.describe(), now.describe()));
             return;
         }
     }
@@ -1256,43 +1264,80 @@ void DeskRun::checkAfterStep() {
 
 QString deskActName(DeskAct act) {
     switch (act) {
-        case DeskAct::RecTyped: return QStringLiteral("RecTyped");
-        case DeskAct::RecEmpty: return QStringLiteral("RecEmpty");
-        case DeskAct::RecUsed: return QStringLiteral("RecUsed");
-        case DeskAct::StopRec: return QStringLiteral("StopRec");
-        case DeskAct::DelaySwitch: return QStringLiteral("DelaySwitch");
-        case DeskAct::DelayPoint: return QStringLiteral("DelayPoint");
-        case DeskAct::Quality: return QStringLiteral("Quality");
-        case DeskAct::WaitBuffered: return QStringLiteral("WaitBuffered");
-        case DeskAct::Play: return QStringLiteral("Play");
-        case DeskAct::Pause: return QStringLiteral("Pause");
-        case DeskAct::StopPlay: return QStringLiteral("StopPlay");
-        case DeskAct::KeyLeft: return QStringLiteral("KeyLeft");
-        case DeskAct::KeyRight: return QStringLiteral("KeyRight");
-        case DeskAct::Scrub: return QStringLiteral("Scrub");
-        case DeskAct::PickRow: return QStringLiteral("PickRow");
-        case DeskAct::OpenRow: return QStringLiteral("OpenRow");
-        case DeskAct::CueIn: return QStringLiteral("CueIn");
-        case DeskAct::CueOut: return QStringLiteral("CueOut");
-        case DeskAct::TypedCues: return QStringLiteral("TypedCues");
-        case DeskAct::ClearCues: return QStringLiteral("ClearCues");
-        case DeskAct::ExportNew: return QStringLiteral("ExportNew");
-        case DeskAct::ExportOverExport: return QStringLiteral("ExportOverExport");
-        case DeskAct::ExportOverClip: return QStringLiteral("ExportOverClip");
-        case DeskAct::ExportOverRecording: return QStringLiteral("ExportOverRecording");
-        case DeskAct::WaitExportEnd: return QStringLiteral("WaitExportEnd");
-        case DeskAct::StoragePickClick: return QStringLiteral("StoragePickClick");
-        case DeskAct::StoragePickKey: return QStringLiteral("StoragePickKey");
-        case DeskAct::StorageDelete: return QStringLiteral("StorageDelete");
-        case DeskAct::StorageCopy: return QStringLiteral("StorageCopy");
-        case DeskAct::WaitCopyEnd: return QStringLiteral("WaitCopyEnd");
-        case DeskAct::OutputSwitch: return QStringLiteral("OutputSwitch");
-        case DeskAct::TypeTitle: return QStringLiteral("TypeTitle");
-        case DeskAct::SaveClip: return QStringLiteral("SaveClip");
-        case DeskAct::CancelEdit: return QStringLiteral("CancelEdit");
-        case DeskAct::DeleteClip: return QStringLiteral("DeleteClip");
-        case DeskAct::Wait: return QStringLiteral("Wait");
-        case DeskAct::Quiet: return QStringLiteral("Quiet");
+        case DeskAct::RecTyped:
+            return QStringLiteral("RecTyped");
+        case DeskAct::RecEmpty:
+            return QStringLiteral("RecEmpty");
+        case DeskAct::RecUsed:
+            return QStringLiteral("RecUsed");
+        case DeskAct::StopRec:
+            return QStringLiteral("StopRec");
+        case DeskAct::DelaySwitch:
+            return QStringLiteral("DelaySwitch");
+        case DeskAct::DelayPoint:
+            return QStringLiteral("DelayPoint");
+        case DeskAct::Quality:
+            return QStringLiteral("Quality");
+        case DeskAct::WaitBuffered:
+            return QStringLiteral("WaitBuffered");
+        case DeskAct::Play:
+            return QStringLiteral("Play");
+        case DeskAct::Pause:
+            return QStringLiteral("Pause");
+        case DeskAct::StopPlay:
+            return QStringLiteral("StopPlay");
+        case DeskAct::KeyLeft:
+            return QStringLiteral("KeyLeft");
+        case DeskAct::KeyRight:
+            return QStringLiteral("KeyRight");
+        case DeskAct::Scrub:
+            return QStringLiteral("Scrub");
+        case DeskAct::PickRow:
+            return QStringLiteral("PickRow");
+        case DeskAct::OpenRow:
+            return QStringLiteral("OpenRow");
+        case DeskAct::CueIn:
+            return QStringLiteral("CueIn");
+        case DeskAct::CueOut:
+            return QStringLiteral("CueOut");
+        case DeskAct::TypedCues:
+            return QStringLiteral("TypedCues");
+        case DeskAct::ClearCues:
+            return QStringLiteral("ClearCues");
+        case DeskAct::ExportNew:
+            return QStringLiteral("ExportNew");
+        case DeskAct::ExportOverExport:
+            return QStringLiteral("ExportOverExport");
+        case DeskAct::ExportOverClip:
+            return QStringLiteral("ExportOverClip");
+        case DeskAct::ExportOverRecording:
+            return QStringLiteral("ExportOverRecording");
+        case DeskAct::WaitExportEnd:
+            return QStringLiteral("WaitExportEnd");
+        case DeskAct::StoragePickClick:
+            return QStringLiteral("StoragePickClick");
+        case DeskAct::StoragePickKey:
+            return QStringLiteral("StoragePickKey");
+        case DeskAct::StorageDelete:
+            return QStringLiteral("StorageDelete");
+        case DeskAct::StorageCopy:
+            return QStringLiteral("StorageCopy");
+        case DeskAct::WaitCopyEnd:
+            return QStringLiteral("WaitCopyEnd");
+        case DeskAct::OutputSwitch:
+            return QStringLiteral("OutputSwitch");
+        case DeskAct::TypeTitle:
+            return QStringLiteral("TypeTitle");
+        case DeskAct::SaveClip:
+            return QStringLiteral("SaveClip");
+        case DeskAct::CancelEdit:
+            return QStringLiteral("CancelEdit");
+        case DeskAct::DeleteClip:
+            return QStringLiteral("DeleteClip");
+        case DeskAct::Wait:
+            return QStringLiteral("Wait");
+        case DeskAct::Quiet:
+            return QStringLiteral("Quiet");
     }
     return QStringLiteral("?");
 }
@@ -1319,12 +1364,27 @@ std::vector<DeskStep> deskSequence(std::uint64_t seed, int steps) {
             std::function<void()> make;
         };
         std::vector<Choice> choices = {
-            {recording ? 0 : 6, [&] { push(DeskAct::RecEmpty); recording = true; ++recordings; }},
-            {recording ? 0 : 3, [&] { push(DeskAct::RecTyped, below(60)); recording = true; ++recordings; }},
+            {recording ? 0 : 6,
+             [&] {
+                 push(DeskAct::RecEmpty);
+                 recording = true;
+                 ++recordings;
+             }},
+            {recording ? 0 : 3,
+             [&] {
+                 push(DeskAct::RecTyped, below(60));
+                 recording = true;
+                 ++recordings;
+             }},
             {recording || recordings == 0 ? 0 : 2, [&] { push(DeskAct::RecUsed, below(100)); }},
-            {recording ? 7 : 1, [&] { push(DeskAct::StopRec); recording = false; }},
+            {recording ? 7 : 1,
+             [&] {
+                 push(DeskAct::StopRec);
+                 recording = false;
+             }},
             {recording ? 6 : 2, [&] { push(DeskAct::Wait, between(recording ? 800 : 200, 2500)); }},
-            {recording ? 0 : 3, [&] {
+            {recording ? 0 : 3,
+             [&] {
                  push(DeskAct::DelaySwitch);
                  delayOn = !delayOn;
                  if (delayOn) push(DeskAct::WaitBuffered, between(1, 6));
@@ -1339,7 +1399,8 @@ std::vector<DeskStep> deskSequence(std::uint64_t seed, int steps) {
             {1, [&] { push(DeskAct::KeyRight, below(5)); }},
             {2, [&] { push(DeskAct::Scrub, below(1001)); }},
             {2, [&] { push(DeskAct::PickRow, below(100)); }},
-            {recordings > 0 ? 6 : 0, [&] {
+            {recordings > 0 ? 6 : 0,
+             [&] {
                  // Opened, marked somewhere while it plays, exported: what the desk does all day.
                  push(DeskAct::OpenRow, below(100));
                  if (below(4) > 0) {
@@ -1354,7 +1415,8 @@ std::vector<DeskStep> deskSequence(std::uint64_t seed, int steps) {
              }},
             {2, [&] { push(DeskAct::CueIn); }},
             {2, [&] { push(DeskAct::CueOut); }},
-            {2, [&] {
+            {2,
+             [&] {
                  // Cue points typed in seconds, not on picture starts; then the clip opened with them.
                  const int in = between(0, 2500);
                  push(DeskAct::TypedCues, in, in + between(-300, 2500));
@@ -1365,7 +1427,11 @@ std::vector<DeskStep> deskSequence(std::uint64_t seed, int steps) {
                  push(DeskAct::ExportNew, below(3));
              }},
             {1, [&] { push(DeskAct::ClearCues); }},
-            {2, [&] { push(DeskAct::ExportNew, below(3)); ++exports; }},
+            {2,
+             [&] {
+                 push(DeskAct::ExportNew, below(3));
+                 ++exports;
+             }},
             {exports > 0 ? 2 : 0, [&] { push(DeskAct::ExportOverExport, below(100)); }},
             {recordings > 0 ? 1 : 0, [&] { push(DeskAct::ExportOverClip, below(100)); }},
             {recording ? 1 : 0, [&] { push(DeskAct::ExportOverRecording); }},
@@ -1400,7 +1466,8 @@ std::vector<DeskStep> deskSequence(std::uint64_t seed, int steps) {
 DeskRunResult runDeskSequence(const std::vector<DeskStep>& steps, const DeskRunOptions& options) {
     DeskRun run(options);
     if (run.start()) {
-        for (std::size_t i = 0; i < steps.size() && !run.failed(); ++i) run.run(steps[i], static_cast<int>(i));
+        for (std::size_t i = 0; i < steps.size() && !run.failed(); ++i)
+            run.run(steps[i], static_cast<int>(i));
     }
     return run.result;
 }
@@ -1427,7 +1494,8 @@ std::vector<DeskStep> shrinkDeskSequence(const std::vector<DeskStep>& failing, i
             candidate.insert(candidate.end(), best.begin() + std::min(best.size(), from + chunk), best.end());
             int at = -1;
             if (!candidate.empty() && stillFails(candidate, &at)) {
-                best.assign(candidate.begin(), candidate.begin() + std::min<std::size_t>(candidate.size(), at + 1));
+                best.assign(candidate.begin(),
+                            candidate.begin() + std::min<std::size_t>(candidate.size(), at + 1));
             } else {
                 from += chunk;
             }
@@ -1474,7 +1542,9 @@ QString runSummary(const DeskRunResult& r) {
     if (faultNotYetMended(KnownFault::PlayerWaitsOnTheWindowThread))
         lines << QStringLiteral("longest stall while the player opened or sought (measured apart): %1 ms")
                      .arg(r.playerWaitMs);
-    lines << QStringLiteral("descriptors at quiet points: first %1, most %2").arg(r.descriptorsFirst).arg(r.descriptorsMax);
+    lines << QStringLiteral("descriptors at quiet points: first %1, most %2")
+                 .arg(r.descriptorsFirst)
+                 .arg(r.descriptorsMax);
     lines << QStringLiteral("resident memory at quiet points: first %1 MB, most %2 MB")
                  .arg(r.residentFirstKb / 1024)
                  .arg(r.residentMaxKb / 1024);

@@ -22,43 +22,43 @@ namespace testing_support {
 
 // The operator's actions. `a` and `b` are the action's numbers, as named beside each.
 enum class DeskAct {
-    RecTyped,          // REC with code a typed
-    RecEmpty,          // REC with the code box empty
-    RecUsed,           // REC with the code of the a-th recording typed
-    StopRec,           // STOP of the recording group
-    DelaySwitch,       // click on "Pré REC"
-    DelayPoint,        // delay point at a thousandths of the shuttle bar, from its left end to a little right of 0
-    Quality,           // "Quality" set to a
-    WaitBuffered,      // wait until the delay buffer holds a seconds (or its switch is off)
-    Play,              // PLAY
-    Pause,             // PAUSE
-    StopPlay,          // STOP of the player group
-    KeyLeft,           // Left arrow a times
-    KeyRight,          // Right arrow a times
-    Scrub,             // the position bar dragged to a (0 to 1000)
-    PickRow,           // click on row a of the clip list
-    OpenRow,           // double click on row a of the clip list
-    CueIn,             // "iN"
-    CueOut,            // "OUT"
-    TypedCues,         // the current clip's cues set to a and b milliseconds and saved
-    ClearCues,         // click on "Total"
-    ExportNew,         // EXPORT to a new name, extension a
-    ExportOverExport,  // EXPORT to the name of the a-th earlier export
-    ExportOverClip,    // EXPORT to the media file of the a-th recording
+    RecTyped,     // REC with code a typed
+    RecEmpty,     // REC with the code box empty
+    RecUsed,      // REC with the code of the a-th recording typed
+    StopRec,      // STOP of the recording group
+    DelaySwitch,  // click on "Pré REC"
+    DelayPoint,   // delay point at a thousandths of the shuttle bar, from its left end to a little right of 0
+    Quality,      // "Quality" set to a
+    WaitBuffered,         // wait until the delay buffer holds a seconds (or its switch is off)
+    Play,                 // PLAY
+    Pause,                // PAUSE
+    StopPlay,             // STOP of the player group
+    KeyLeft,              // Left arrow a times
+    KeyRight,             // Right arrow a times
+    Scrub,                // the position bar dragged to a (0 to 1000)
+    PickRow,              // click on row a of the clip list
+    OpenRow,              // double click on row a of the clip list
+    CueIn,                // "iN"
+    CueOut,               // "OUT"
+    TypedCues,            // the current clip's cues set to a and b milliseconds and saved
+    ClearCues,            // click on "Total"
+    ExportNew,            // EXPORT to a new name, extension a
+    ExportOverExport,     // EXPORT to the name of the a-th earlier export
+    ExportOverClip,       // EXPORT to the media file of the a-th recording
     ExportOverRecording,  // EXPORT to the file being recorded
-    WaitExportEnd,     // wait until the running export ends
-    StoragePickClick,  // click on row a of the storage file list
-    StoragePickKey,    // Down arrow a times in the storage file list
-    StorageDelete,     // the storage page's delete
-    StorageCopy,       // the storage page's copy
-    WaitCopyEnd,       // wait until the copy ends
-    OutputSwitch,      // click on "Output to device:"
-    TypeTitle,         // a title typed into the clip's title field
-    SaveClip,          // "Salvar"
-    CancelEdit,        // the navigator's cancel
-    DeleteClip,        // the navigator's delete
-    Wait,              // a milliseconds of the operator doing nothing
-    Quiet,             // recording, player, export, copy, output and delay stopped; descriptors and memory sampled
+    WaitExportEnd,        // wait until the running export ends
+    StoragePickClick,     // click on row a of the storage file list
+    StoragePickKey,       // Down arrow a times in the storage file list
+    StorageDelete,        // the storage page's delete
+    StorageCopy,          // the storage page's copy
+    WaitCopyEnd,          // wait until the copy ends
+    OutputSwitch,         // click on "Output to device:"
+    TypeTitle,            // a title typed into the clip's title field
+    SaveClip,             // "Salvar"
+    CancelEdit,           // the navigator's cancel
+    DeleteClip,           // the navigator's delete
+    Wait,                 // a milliseconds of the operator doing nothing
+    Quiet,  // recording, player, export, copy, output and delay stopped; descriptors and memory sampled
 };
 
 struct DeskStep {
@@ -114,7 +114,7 @@ struct DeskRunResult {
     std::map<QString, int> checks;   // invariant checks made, by name
     qint64 longestStallMs = 0;
     int longestStallStep = -1;
-    qint64 playerWaitMs = 0;  // the longest stall during an action that waits on the player (see above)
+    qint64 playerWaitMs = 0;    // the longest stall during an action that waits on the player (see above)
     int descriptorsFirst = -1;  // at the first quiet point
     int descriptorsMax = -1;    // the most at any quiet point
     long residentFirstKb = -1;
