@@ -888,7 +888,8 @@ void DeskRun::storageDelete() {
     if (recording_ && picked == recording_->file &&
         faultNotYetMended(KnownFault::StorageDeleteOfRecordingFile))
         return;
-    allowed_ << QStringLiteral("está sendo copiado");
+    // A file being copied is kept with a word; so may be the file being recorded.
+    allowed_ << QStringLiteral("está sendo copiado") << QStringLiteral("gravad");
     // Every file of the folder but the picked one stays.
     std::map<QString, bool> there;
     for (const QString& name : QDir(storage_).entryList(QDir::Files))
@@ -1142,6 +1143,8 @@ void DeskRun::finishExport() {
             fail("export", label + QStringLiteral(", ended at step %1: ").arg(e.interruptedStep) + broken);
     } else if (faultNotYetMended(KnownFault::InterruptedExportReportedComplete)) {
         counted("export cut short (left out: fault not yet mended)");
+        // What it left under the chosen name is the fault's too.
+        if (!broken.isEmpty()) unreadable_.insert(QFileInfo(e.file).fileName());
     } else {
         counted("export cut short is told and keeps the earlier file");
         if (statuses_.mid(e.statusesAtInterrupt).contains(done))
