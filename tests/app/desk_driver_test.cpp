@@ -40,7 +40,7 @@ void report(const char* name, const std::vector<DeskStep>& steps, const DeskRunR
 }
 
 TEST(DeskDriver, FixedSeedsKeepEveryInvariant) {
-    const std::uint64_t seeds[] = {7, 1031};
+    const std::uint64_t seeds[] = {7, 1031, 5};
     for (const std::uint64_t seed : seeds) {
         SCOPED_TRACE(seed);
         const std::vector<DeskStep> steps = testing_support::deskSequence(seed, 36);
