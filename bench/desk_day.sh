@@ -7,6 +7,7 @@
 #
 # Usage: bench/desk_day.sh [steps] [seed] [shrink seconds]   (defaults 2000, the time, 600)
 #        bench/desk_day.sh --replay FILE   runs the steps a failure printed (saved in FILE) once
+#        bench/desk_day.sh --print STEPS SEED   prints the steps a seed gives
 #   VARNEL_DESK_VERBOSE=1 prints every step; VARNEL_DESK_STALL_MS=N allows the event loop N ms (250).
 set -euo pipefail
 
@@ -17,4 +18,5 @@ bench="$build/bench/desk_day_bench"
 command -v ffmpeg >/dev/null || { echo "ffmpeg is needed to read the pictures back." >&2; exit 2; }
 export GST_REGISTRY="${GST_REGISTRY:-$build/gst-registry.bin}"
 if [ "${1:-}" = "--replay" ]; then exec "$bench" --replay "$2"; fi
+if [ "${1:-}" = "--print" ]; then exec "$bench" --print "$2" "$3"; fi
 exec "$bench" "${1:-2000}" "${2:-$(date +%s)}" "${3:-600}"

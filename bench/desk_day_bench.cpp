@@ -6,6 +6,7 @@
 //
 // Usage: desk_day_bench [steps] [seed] [shrink seconds]   (defaults 2000, the time, 600)
 //        desk_day_bench --replay FILE                     (the steps a failure printed, run once)
+//        desk_day_bench --print steps seed                (the steps a seed gives, not run)
 
 #include <QApplication>
 #include <QDateTime>
@@ -27,6 +28,12 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toLocal8Bit());
     QApplication app(argc, argv);
 
+    if (argc > 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--print")) {
+        const auto steps =
+            testing_support::deskSequence(std::strtoull(argv[3], nullptr, 10), std::atoi(argv[2]));
+        std::printf("%s\n", qPrintable(testing_support::pasteableSteps(steps)));
+        return 0;
+    }
     if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--replay")) {
         QFile file(QString::fromLocal8Bit(argv[2]));
         if (!file.open(QIODevice::ReadOnly)) return 2;

@@ -853,13 +853,21 @@ void DeskRun::exportTo(const DeskStep& step) {
     const double in = window_->player()->cueIn();
     const double out = window_->player()->cueOut();
     const Fingerprint earlier = fingerprint(file);
+    const qsizetype asked = dialogs_->log().size();
     dialogs_->setAnswer(file);
     button->click();
     dialogs_->setAnswer(QString());
     // A running export this one ended is done with before this one is followed.
     if (export_) finishExport();
-    if (desk.exportWriter().state() == engine::kStateClosed || window_->clipExport()->exportFile() != file)
-        return;
+    // The name was chosen and nothing was said against it: an export ran, however short.
+    const QList<DriverDialogs::Asked> after = dialogs_->log().mid(asked);
+    const bool chosen =
+        std::any_of(after.cbegin(), after.cend(), [](const auto& a) { return a.kind == "save"; });
+    const bool refused =
+        std::any_of(after.cbegin(), after.cend(), [](const auto& a) { return a.kind == "message"; });
+    const bool running =
+        desk.exportWriter().state() != engine::kStateClosed && window_->clipExport()->exportFile() == file;
+    if (!running && (!chosen || refused)) return;
     Export e;
     e.file = file;
     e.step = step_;
