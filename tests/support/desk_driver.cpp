@@ -1151,8 +1151,8 @@ void DeskRun::finishExport() {
             fail("export", label + QStringLiteral(", ended at step %1: ").arg(e.interruptedStep) + broken);
     } else if (faultNotYetMended(KnownFault::InterruptedExportReportedComplete)) {
         counted("export cut short (left out: fault not yet mended)");
-        // What it left under the chosen name is the fault's too.
-        if (!broken.isEmpty()) unreadable_.insert(QFileInfo(e.file).fileName());
+        // What it leaves under the chosen name, now or once the writer lets it go, is the fault's too.
+        unreadable_.insert(QFileInfo(e.file).fileName());
     } else {
         counted("export cut short is told and keeps the earlier file");
         if (statuses_.mid(e.statusesAtInterrupt).contains(done))
