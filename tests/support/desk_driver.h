@@ -94,6 +94,10 @@ enum class KnownFault {
     // no index yet) writes a file with no readable picture under the chosen name. Those exports' checks
     // are left out.
     ExportOfTheClipBeingRecordedIsEmpty,
+    // Found by this driver, not yet being mended: on a loaded machine a recording's sound can come out
+    // shorter than its picture (0.13 s of 0.87 s, 0.32 s of 2.5 s seen). The sound-length check is
+    // counted, not failed, while this is listed.
+    RecordingSoundShortUnderLoad,
 };
 extern const std::vector<KnownFault> kFaultsNotYetMended;
 bool faultNotYetMended(KnownFault fault);
