@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
         if (!file.open(QIODevice::ReadOnly)) return 2;
         testing_support::DeskRunOptions options;
         options.verbose = true;
+        if (qEnvironmentVariableIsSet("VARNEL_DESK_STALL_MS"))
+            options.stallLimitMs = qEnvironmentVariableIntValue("VARNEL_DESK_STALL_MS");
         const auto steps = testing_support::parseSteps(QString::fromUtf8(file.readAll()));
         const testing_support::DeskRunResult result = testing_support::runDeskSequence(steps, options);
         std::printf("%s\n", qPrintable(testing_support::runSummary(result)));
