@@ -62,8 +62,9 @@
 namespace testing_support {
 
 const std::vector<KnownFault> kFaultsNotYetMended = {
-    KnownFault::DelayIgnoredAfterEarlierRecording, KnownFault::PlayerWaitsOnTheWindowThread,
-    KnownFault::InstantStopLeavesUnreadableFile,   KnownFault::ExportOfTheClipBeingRecordedIsEmpty,
+    KnownFault::PlayerWaitsOnTheWindowThread,
+    KnownFault::InstantStopLeavesUnreadableFile,
+    KnownFault::ExportOfTheClipBeingRecordedIsEmpty,
     KnownFault::RecordingSoundShortUnderLoad,
 };
 
