@@ -1,9 +1,9 @@
 #include "engine/core/freed_memory.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -48,8 +48,10 @@ void returnFreedMemory() {
     postToUiThread([] {
         QTimer::singleShot(kSettleMs, [] {
             scheduled = false;
-            // Off the user-interface thread: with a large arena the walk takes some milliseconds.
-            QThreadPool::globalInstance()->start(&trim);
+            // Off the user-interface thread: with a large arena the walk takes some milliseconds. A
+            // plain thread that ends with the walk, not a pool's: a pool thread lingers with an
+            // event dispatcher and its descriptor, which a desk that runs for weeks must not gain.
+            std::thread(&trim).detach();
         });
     });
 }

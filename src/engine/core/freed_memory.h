@@ -7,8 +7,8 @@
 
 namespace engine {
 
-// A moment later (once the pipeline's last buffers are gone), on a pool thread, the allocator returns
-// the free pages it holds. Calls that come meanwhile are one. Any thread; without an application
+// A moment later (once the pipeline's last buffers are gone), on a short-lived thread of its own,
+// the allocator returns the free pages it holds. Calls that come meanwhile are one. Any thread; without an application
 // object it happens at once, on the calling thread.
 void returnFreedMemory();
 
