@@ -3,6 +3,7 @@
 
 #include "engine/player/player.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,17 +13,18 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
 
-#include "engine/core/error.h"
-#include "engine/core/event_sink.h"
-#include "engine/media/media_info.h"
 #include "engine/consumers/pipeline_consumer.h"
 #include "engine/consumers/preview.h"
 #include "engine/consumers/preview_widget.h"
 #include "engine/consumers/writer.h"
+#include "engine/core/error.h"
+#include "engine/core/event_sink.h"
+#include "engine/media/media_info.h"
 #include "support/media_fixtures.h"
 #include "support/wait.h"
 
@@ -367,6 +369,48 @@ TEST(Player, StopShowsColourBarsAndAnEmptyBackgroundIsBlack) {
     ASSERT_TRUE(waitUntil([&] { return near(pixel(1), Qt::black, 8); }));
 }
 
+// Criticals of GStreamer's video library while it lives: a picture mapped that is no buffer (any
+// more), or copied between two layouts that do not match.
+class VideoCriticals {
+public:
+    VideoCriticals()
+        : handler_(g_log_set_handler("GStreamer-Video", G_LOG_LEVEL_CRITICAL, &VideoCriticals::onLog, this)) {
+    }
+    ~VideoCriticals() { g_log_remove_handler("GStreamer-Video", handler_); }
+    int count() const { return count_.load(); }
+
+private:
+    static void onLog(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+        static_cast<VideoCriticals*>(self)->count_.fetch_add(1);
+        ADD_FAILURE() << message;
+    }
+    guint handler_;
+    std::atomic<int> count_{0};
+};
+
+TEST(Player, BackgroundChangedWhileItPlaysKeepsItsPicturesWhole) {
+    // The export clears the background (and STOP sets the bars) while the background plays; at the
+    // desk's full-size format the copy of each cached picture is long enough to be caught mid-change.
+    Desk desk;
+    desk.player.setVideoFormat(engine::kSideOutput, desk.player.videoFormatAt(engine::kSideOutput, 0));
+    VideoCriticals criticals;
+    engine::PipelineConsumer writer("videoconvert ! fakesink", "audioconvert ! fakesink");
+    desk.player.start();
+    writer.start(&desk.player);
+    ASSERT_TRUE(keepsReceiving(writer, 2));
+    for (int i = 0; i < 60 && criticals.count() == 0; ++i) {
+        const std::uint64_t frames = framesOf(writer);
+        // The same name twice, as the export and STOP repeat it, then the other one.
+        const char* name = i % 2 == 0 ? engine::kBackgroundColorBars : "";
+        ASSERT_TRUE(desk.player.setBackground(name));
+        ASSERT_TRUE(desk.player.setBackground(name));
+        ASSERT_TRUE(waitUntil([&] { return framesOf(writer) > frames; })) << "change " << i;
+    }
+    EXPECT_EQ(criticals.count(), 0);
+    EXPECT_EQ(desk.player.state(), engine::kStateStopped);
+    EXPECT_TRUE(keepsReceiving(writer));
+}
+
 TEST(Player, ConsumersKeepReceivingThroughPauseStopAndItemChanges) {
     Desk desk;
     const QString withSound = desk.clip();
@@ -418,15 +462,15 @@ TEST(Player, AConsumerThatWritesRawBytesGetsPicturesInTheirPlainLayout) {
         desk.player.setVideoFormat(engine::kSideOutput, *engine::videoFormatByCode(row.code));
         const QString size = QStringLiteral("%1x%2").arg(row.width).arg(row.height);
         const QString clip = desk.dir.filePath("colour.mp4");
-        const testing_support::ToolRun made = runTool(
-            "ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                       QStringLiteral("color=c=0x2080C0:size=%1:rate=30:duration=2").arg(size), "-c:v",
-                       "libx264", "-pix_fmt", "yuv420p", clip});
+        const testing_support::ToolRun made =
+            runTool("ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                               QStringLiteral("color=c=0x2080C0:size=%1:rate=30:duration=2").arg(size),
+                               "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
         ASSERT_TRUE(made.finished && made.exitCode == 0);
         const QString raw = desk.dir.filePath("reference.yuv");
-        const testing_support::ToolRun decoded = runTool(
-            "ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", clip, "-frames:v", "1", "-f", "rawvideo",
-                       "-pix_fmt", "yuv420p", raw});
+        const testing_support::ToolRun decoded =
+            runTool("ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", clip, "-frames:v", "1", "-f",
+                               "rawvideo", "-pix_fmt", "yuv420p", raw});
         ASSERT_TRUE(decoded.finished && decoded.exitCode == 0);
         QFile referenceFile(raw);
         ASSERT_TRUE(referenceFile.open(QIODevice::ReadOnly));

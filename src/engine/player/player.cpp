@@ -475,8 +475,10 @@ bool Player::setBackground(const QString& name) {
     else if (!name.isEmpty())
         return false;
     Impl::Control c(*d_);
+    if (bars == d_->bars) return true;
     d_->bars = bars;
-    if (d_->run && !d_->runIsItem) d_->run->setBars(bars);
+    // A running background cannot change its picture in place (player_pipeline.cpp): it is made again.
+    if (d_->run && !d_->runIsItem) d_->showBackground(c);
     return true;
 }
 

@@ -130,9 +130,10 @@ std::unique_ptr<PlayerPipeline> PlayerPipeline::forBackground(bool bars, const V
     p->buildTail(video, audio);
     GstBin* bin = p->pipeline_.bin();
     GstElement* pattern = addElement(bin, "videotestsrc");
+    // Chosen once, before it runs: a test source given another pattern while it plays frees its
+    // cached picture on the caller's thread while its streaming thread may be copying from it.
     g_object_set(pattern, "is-live", TRUE, nullptr);
-    p->pattern_ = addRef(pattern);
-    p->setBars(bars);
+    gst_util_set_object_arg(G_OBJECT(pattern), "pattern", bars ? "smpte75" : "black");
     GstElement* silence = addElement(bin, "audiotestsrc");
     g_object_set(silence, "is-live", TRUE, "samplesperbuffer", audio.rate / 50, nullptr);
     gst_util_set_object_arg(G_OBJECT(silence), "wave", "silence");
@@ -402,10 +403,6 @@ double PlayerPipeline::duration() const {
     gint64 length = 0;
     if (!gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &length) || length <= 0) return -1.0;
     return static_cast<double>(length) / GST_SECOND;
-}
-
-void PlayerPipeline::setBars(bool bars) {
-    if (pattern_) gst_util_set_object_arg(G_OBJECT(pattern_.get()), "pattern", bars ? "smpte75" : "black");
 }
 
 GstFlowReturn PlayerPipeline::onNewSample(GstAppSink* sink, gpointer data) {

@@ -85,9 +85,6 @@ public:
     // Whether silence or black stands in for a missing stream of the item.
     bool usesStandIn() const { return !realAudio_.load() || !realVideo_.load(); }
 
-    // Background only: switches between bars and black without a rebuild.
-    void setBars(bool bars);
-
 private:
     PlayerPipeline(Callbacks callbacks, bool item);
 
@@ -111,7 +108,6 @@ private:
     ElementPtr audioIn_;
     ElementPtr videoSink_;
     ElementPtr audioSink_;
-    ElementPtr pattern_;  // background video source
     std::mutex linkMutex_;
     std::atomic<bool> realVideo_{false};
     std::atomic<double> frameDuration_{0.0};
