@@ -38,6 +38,7 @@ constexpr char kUnwritableKind[] =
     "Esta máquina não grava arquivos do tipo \"%1\".\r\nEscolha um nome de arquivo terminado em %2.";
 constexpr char kCannotStart[] = "Não foi possível exportar para \"%1\":\r\n%2";
 constexpr char kStopped[] = "A exportação para \"%1\" parou em %2:\r\n%3";
+constexpr char kUnplayable[] = "O player não consegue reproduzir o clipe.";
 constexpr char kOf[] = " de ";
 // What became of the file of an export cut short, after "Exportação interrompida em <time>: ".
 constexpr char kCutKept[] = "o trecho exportado ficou em %1";
@@ -204,7 +205,11 @@ void ClipExport::BtExportarClick() {
         writer.setOutput(temporary, exportParameters(desk_.parametrosCodec(), suffix));
         // The player waits on the in point while the writer joins, so the first picture the writer
         // takes is the one at the in point, whatever came before it on the player's output.
-        player.pause();
+        if (!player.pause()) {
+            // A clip the player cannot open: the writer would take its background for good.
+            refuse(text(kCannotStart).arg(file, text(kUnplayable)));
+            return;
+        }
         player.setPosition(0, 0.0);
         writer.start(&player);
     } catch (const engine::Error& error) {
@@ -220,7 +225,11 @@ void ClipExport::BtExportarClick() {
                           : 1.0 / 24.0;
     const engine::ItemTimes times = player.inOut();
     segmentLength_ = times.out > times.in ? times.out - times.in : std::max(0.0, times.length - times.in);
-    player.play();
+    if (!player.play()) {
+        // Only the player's end stops the writer; a clip it cannot play has none.
+        finishExport(true, text(kUnplayable));
+        return;
+    }
     if (BtExportar_ != nullptr) BtExportar_->setEnabled(false);
     progress_->start();
     showProgress();

@@ -426,6 +426,35 @@ TEST_F(ClipExportTest, AKindTheMachineCannotWriteIsRefusedBeforeAnythingPlays) {
     EXPECT_TRUE(QDir(storage()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+TEST_F(ClipExportTest, AClipThePlayerCannotOpenIsRefusedInsteadOfWritingItsBackground) {
+    play("00000003");
+    controller->BtStopClick();
+    // What PLAY leaves for a file that is no media (a recording cut before its first picture): the
+    // item is listed, the player stopped on its background.
+    const QString broken = out.filePath("broken.avi");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1438, 'R'));
+    }
+    player.remove(0, -1);
+    player.add(broken);
+    EXPECT_FALSE(player.play());
+    panel.BtExportar()->setEnabled(true);
+    const QString exported = target("never.avi");
+    dialogs.answerPath(exported);
+    panel.BtExportar()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages().empty(); }, 10000)) << "the export says why";
+    const QString message = dialogs.messages().front().text;
+    EXPECT_TRUE(message.contains(exported)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("não consegue reproduzir o clipe")))
+        << message.toStdString();
+    EXPECT_EQ(writer.state(), engine::kStateClosed);
+    EXPECT_EQ(player.state(), engine::kStateStopped);
+    EXPECT_FALSE(QFileInfo::exists(exported));
+    EXPECT_TRUE(hiddenLeftovers().isEmpty());
+}
+
 TEST_F(ClipExportTest, AnEarlierFileIsReplacedOnlyByAWholeExport) {
     struct Row {
         const char* name;
