@@ -107,4 +107,19 @@ TEST(DeskDriver, AWrittenOutDayChecksEveryKindOfInvariant) {
     EXPECT_GE(result.exports, 2);
 }
 
+// STOP pressed right after REC, with a typed code and with an empty one: each recording leaves its
+// row and a file that reads with a picture.
+TEST(DeskDriver, StopRightAfterRecLeavesAReadableRecording) {
+    const std::vector<DeskStep> steps = {
+        {DeskAct::RecTyped, 49, 0}, {DeskAct::StopRec, 0, 0}, {DeskAct::RecEmpty, 0, 0},
+        {DeskAct::StopRec, 0, 0},   {DeskAct::Quiet, 0, 0},
+    };
+    const DeskRunResult result = testing_support::runDeskSequence(steps, suiteOptions());
+    std::fprintf(stderr, "%s\n", qPrintable(testing_support::runSummary(result)));
+    report("the stop right after REC", steps, result);
+    EXPECT_EQ(result.recordings, 2);
+    for (const char* check : {"recording has its row", "recording file length", "recording sound length"})
+        EXPECT_GT(result.checks.count(check) != 0 ? result.checks.at(check) : 0, 0) << check;
+}
+
 }  // namespace

@@ -346,6 +346,29 @@ TEST(Writer, EveryOfferedCodecRecordsAReadableFile) {
     EXPECT_TRUE(done.count("pcm"));
 }
 
+// A stop pressed right after the start still leaves a file with a picture to show, in every container.
+TEST(Writer, ClosedAtOnceAfterTheStartHoldsAPictureInEveryOfferedContainer) {
+    QTemporaryDir dir;
+    auto source = makeTestSource();
+    source->start();
+    ASSERT_TRUE(waitUntil([&] { return source->state() == engine::kStateRunning; }, 20000));
+    engine::WriterConfig config;
+    for (int f = 0; f < config.optionCount(engine::kWriterItemFormat); ++f) {
+        const QString format = config.optionName(engine::kWriterItemFormat, f);
+        SCOPED_TRACE(format.toStdString());
+        const QString path = dir.filePath("instant." + format);
+        engine::Writer writer;
+        writer.setOutput(path, "format=" + format);
+        writer.start(source.get());
+        writer.close();
+        const Probe file = probe(path);
+        ASSERT_TRUE(file.ok) << "ffprobe cannot read the file";
+        ASSERT_EQ(file.video.size(), 1u);
+        EXPECT_GE(file.videoPackets, 1);
+        EXPECT_EQ(file.audio.size(), 1u);
+    }
+}
+
 // The recording child: records into the file named in its environment until it is killed.
 TEST(WriterChild, RecordsUntilKilled) {
     const QString job = qEnvironmentVariable(kChildEnv);

@@ -63,7 +63,6 @@ namespace testing_support {
 
 const std::vector<KnownFault> kFaultsNotYetMended = {
     KnownFault::PlayerWaitsOnTheWindowThread,
-    KnownFault::InstantStopLeavesUnreadableFile,
     KnownFault::ExportOfTheClipBeingRecordedIsEmpty,
     KnownFault::RecordingSoundShortUnderLoad,
 };

@@ -32,6 +32,10 @@ constexpr qint64 kReserveSeconds = 4;
 constexpr qint64 kIntraVideoBytesPerSecond = 150'000'000 / 8;
 constexpr qint64 kPcmBytesPerSecond = 48'000 * 2 * 2;
 constexpr qint64 kCompressedAudioBytesPerSecond = 320'000 / 8;
+// Longest time a close right after the start waits for the source's first picture and sound, so
+// that the file holds some of each: a source delivers them within a frame or two, even on a loaded
+// machine.
+constexpr int kFirstMediaWaitMs = 2000;
 
 std::optional<qint64> propertyNumber(const WriterElement& element, const char* name) {
     for (const auto& [key, value] : element.properties) {
@@ -191,6 +195,18 @@ void Writer::Impl::finish() {
         // Never armed (the producer did not run): nothing of the file was written.
         takeFinalName(false);
         return;
+    }
+    {
+        // A stop right after the start: the encoders must get a picture and some sound before the
+        // end of stream, or the file holds a header that no player reads (an AVI sound track that
+        // never saw its format is one). Only a running source can deliver them.
+        std::shared_ptr<ProducerHub> producer;
+        {
+            std::lock_guard lock(mutex);
+            producer = hub.lock();
+        }
+        if (producer && producer->running() && !s->failed())
+            s->waitFirstMedia(milliseconds(kFirstMediaWaitMs));
     }
     core->disarm();  // no buffer is on its way in once this returns
     if (!s->failed()) {

@@ -93,6 +93,8 @@ public:
     // an encoder that is missing or refuses its settings); the writer is then not running.
     void start(Object* source) override;
     // Finishes the file: end-of-stream through the writer's pipeline, waiting at most kCloseWaitMs.
+    // Right after the start it first waits (briefly) for the source's first picture and sound, so the
+    // file holds them.
     void close() override;
     // kStateRunning while writing; kStatePaused while the producer is stopped during a recording (it
     // goes on into the same file when the producer runs again); else kStateClosed.

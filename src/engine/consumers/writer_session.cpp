@@ -424,7 +424,15 @@ void WriterSession::push(MediaKind kind, BufferPtr buffer, GstCaps* caps) {
     GST_BUFFER_PTS(out) = pts;
     GST_BUFFER_DTS(out) = GST_CLOCK_TIME_NONE;
     if (!keepCaptions_ && kind == MediaKind::Video) gst_buffer_foreach_meta(out, &dropCaptionMeta, nullptr);
-    gst_app_src_push_buffer(GST_APP_SRC(src), out);
+    if (gst_app_src_push_buffer(GST_APP_SRC(src), out) != GST_FLOW_OK) return;
+    std::atomic<bool>& taken = kind == MediaKind::Video ? pictureTaken_ : soundTaken_;
+    if (!taken.load()) {
+        {
+            std::lock_guard lock(doneMutex_);
+            taken = true;
+        }
+        done_.notify_all();
+    }
 }
 
 void WriterSession::rebase() {
@@ -482,6 +490,13 @@ void WriterSession::releaseReserve() {
 void WriterSession::endOfStream(MediaKind kind) {
     GstElement* src = kind == MediaKind::Video ? videoSrc_.get() : audioSrc_.get();
     if (src != nullptr) gst_app_src_end_of_stream(GST_APP_SRC(src));
+}
+
+bool WriterSession::waitFirstMedia(std::chrono::milliseconds timeout) {
+    const auto taken = [this] { return (!videoSrc_ || pictureTaken_) && (!audioSrc_ || soundTaken_); };
+    std::unique_lock lock(doneMutex_);
+    done_.wait_for(lock, timeout, [&] { return taken() || failed_.load(); });
+    return taken() && !failed_;
 }
 
 bool WriterSession::waitFinished(std::chrono::milliseconds timeout) {

@@ -69,6 +69,10 @@ public:
     void rebase();
     // No more media of this kind; once both kinds ended the muxer closes the file.
     void endOfStream(MediaKind kind);
+    // Waits until the file has been handed its first picture and its first sound, as far as it takes
+    // them (true), or `timeout` passes or the file failed (false). A stream that ends before any of
+    // its media arrived leaves the container a track it cannot describe.
+    bool waitFirstMedia(std::chrono::milliseconds timeout);
     // Waits until the end of stream has reached the file or `timeout` passes; true when it has.
     bool waitFinished(std::chrono::milliseconds timeout);
     // Stops the pipeline at once and closes the file as far as it got.
@@ -132,6 +136,8 @@ private:
     std::condition_variable done_;
     std::atomic<bool> finished_{false};
     std::atomic<bool> failed_{false};
+    std::atomic<bool> pictureTaken_{false};
+    std::atomic<bool> soundTaken_{false};
     std::atomic<bool> started_{false};  // errors from now on are reported through onError_
     std::atomic<bool> stopping_{false};
 };
