@@ -32,10 +32,12 @@ constexpr qint64 kReserveSeconds = 4;
 constexpr qint64 kIntraVideoBytesPerSecond = 150'000'000 / 8;
 constexpr qint64 kPcmBytesPerSecond = 48'000 * 2 * 2;
 constexpr qint64 kCompressedAudioBytesPerSecond = 320'000 / 8;
-// Longest time a close right after the start waits for the source's first picture and sound, so
-// that the file holds some of each: a source delivers them within a frame or two, even on a loaded
-// machine.
-constexpr int kFirstMediaWaitMs = 2000;
+// How long after the start a close still waits for the source's first picture and sound, so that
+// the file holds some of each: a source delivers them within a frame or two, even on a loaded
+// machine. Later, what has not come by then is not coming, and the close does not wait for it.
+constexpr milliseconds kFirstMediaWait{1000};
+// How long the sound is waited for once the first picture is there.
+constexpr milliseconds kFirstSoundWait{200};
 
 std::optional<qint64> propertyNumber(const WriterElement& element, const char* name) {
     for (const auto& [key, value] : element.properties) {
@@ -100,6 +102,7 @@ struct Writer::Impl {
 
     WriterReadings readings;
     std::atomic<bool> recording{false};
+    std::chrono::steady_clock::time_point startedAt;  // of the current recording
     // The recording's file once it is whole, when it is written under a temporary name (else empty);
     // and whether the recording reported a failure, which keeps it from taking that name.
     QString finalFile;
@@ -166,6 +169,7 @@ void Writer::Impl::startOn(const std::shared_ptr<ProducerHub>& producer) {
     errorSeen = false;
     keepCaptions = !isFalse(self->property(kPropEmbedCc));
     readings.reset();
+    startedAt = std::chrono::steady_clock::now();
     const bool existed = !replacing && QFileInfo::exists(fileName);
     {
         std::lock_guard lock(mutex);
@@ -205,8 +209,10 @@ void Writer::Impl::finish() {
             std::lock_guard lock(mutex);
             producer = hub.lock();
         }
-        if (producer && producer->running() && !s->failed())
-            s->waitFirstMedia(milliseconds(kFirstMediaWaitMs));
+        const auto left = kFirstMediaWait - std::chrono::duration_cast<milliseconds>(
+                                                std::chrono::steady_clock::now() - startedAt);
+        if (producer && producer->running() && !s->failed() && left.count() > 0)
+            s->waitFirstMedia(left, kFirstSoundWait);
     }
     core->disarm();  // no buffer is on its way in once this returns
     if (!s->failed()) {

@@ -492,11 +492,15 @@ void WriterSession::endOfStream(MediaKind kind) {
     if (src != nullptr) gst_app_src_end_of_stream(GST_APP_SRC(src));
 }
 
-bool WriterSession::waitFirstMedia(std::chrono::milliseconds timeout) {
-    const auto taken = [this] { return (!videoSrc_ || pictureTaken_) && (!audioSrc_ || soundTaken_); };
+bool WriterSession::waitFirstMedia(std::chrono::milliseconds timeout, std::chrono::milliseconds soundAfter) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(doneMutex_);
-    done_.wait_for(lock, timeout, [&] { return taken() || failed_.load(); });
-    return taken() && !failed_;
+    if (videoSrc_) done_.wait_until(lock, deadline, [&] { return pictureTaken_.load() || failed_.load(); });
+    // Sound comes in short blocks: a source that has one sends it within moments of the picture.
+    if (audioSrc_)
+        done_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + soundAfter),
+                         [&] { return soundTaken_.load() || failed_.load(); });
+    return (!videoSrc_ || pictureTaken_) && (!audioSrc_ || soundTaken_) && !failed_;
 }
 
 bool WriterSession::waitFinished(std::chrono::milliseconds timeout) {

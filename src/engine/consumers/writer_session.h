@@ -70,9 +70,10 @@ public:
     // No more media of this kind; once both kinds ended the muxer closes the file.
     void endOfStream(MediaKind kind);
     // Waits until the file has been handed its first picture and its first sound, as far as it takes
-    // them (true), or `timeout` passes or the file failed (false). A stream that ends before any of
-    // its media arrived leaves the container a track it cannot describe.
-    bool waitFirstMedia(std::chrono::milliseconds timeout);
+    // them (true), or `timeout` passes or the file failed (false); for the sound at most `soundAfter`
+    // once the picture is there. A stream that ends before any of its media arrived leaves the
+    // container a track it cannot describe.
+    bool waitFirstMedia(std::chrono::milliseconds timeout, std::chrono::milliseconds soundAfter);
     // Waits until the end of stream has reached the file or `timeout` passes; true when it has.
     bool waitFinished(std::chrono::milliseconds timeout);
     // Stops the pipeline at once and closes the file as far as it got.
