@@ -104,6 +104,9 @@ ClipExport::ClipExport(app::Desk& desk, QPushButton* BtExportar, std::function<W
         engine::Writer& writer = desk_.exportWriter();
         // The file's names are this object's: the writer writes under the temporary one it is given.
         writer.setProperty(engine::kPropReplaceWhenComplete, "false");
+        // A paused or stopped player sends no picture: an export cut at its start must not hold the
+        // window waiting for one (its outcome says what was written).
+        writer.setProperty(engine::kPropWaitFirstMedia, "false");
         writer.addEventSink(events_, 0);
     }
     // What a killed program left while exporting into the storage folder goes.

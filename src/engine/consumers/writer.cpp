@@ -103,6 +103,7 @@ struct Writer::Impl {
     WriterReadings readings;
     std::atomic<bool> recording{false};
     std::chrono::steady_clock::time_point startedAt;  // of the current recording
+    bool waitFirstMedia = true;                        // kPropWaitFirstMedia at the start
     // The recording's file once it is whole, when it is written under a temporary name (else empty);
     // and whether the recording reported a failure, which keeps it from taking that name.
     QString finalFile;
@@ -170,6 +171,7 @@ void Writer::Impl::startOn(const std::shared_ptr<ProducerHub>& producer) {
     keepCaptions = !isFalse(self->property(kPropEmbedCc));
     readings.reset();
     startedAt = std::chrono::steady_clock::now();
+    waitFirstMedia = !isFalse(self->property(kPropWaitFirstMedia));
     const bool existed = !replacing && QFileInfo::exists(fileName);
     {
         std::lock_guard lock(mutex);
@@ -211,7 +213,7 @@ void Writer::Impl::finish() {
         }
         const auto left = kFirstMediaWait - std::chrono::duration_cast<milliseconds>(
                                                 std::chrono::steady_clock::now() - startedAt);
-        if (producer && producer->running() && !s->failed() && left.count() > 0)
+        if (waitFirstMedia && producer && producer->running() && !s->failed() && left.count() > 0)
             s->waitFirstMedia(left, kFirstSoundWait);
     }
     core->disarm();  // no buffer is on its way in once this returns

@@ -48,6 +48,9 @@ inline constexpr const char* kPropStatVideoFramesWritten = "stat::video_frames_w
 inline constexpr const char* kPropStatVideoFramesRepeated = "stat::video_frames_repeated";
 inline constexpr const char* kPropStatVideoFramesSkipped = "stat::video_frames_skipped";
 inline constexpr const char* kPropReplaceWhenComplete = "replace_when_complete";
+// "false": a close right after the start does not wait for the source's first picture and sound. For a
+// source that may be paused (the player), where none may come and the wait would hold the caller.
+inline constexpr const char* kPropWaitFirstMedia = "wait_first_media";
 
 class Writer : public Object, public FormatControl {
 public:
